@@ -1,0 +1,18 @@
+// The program's entry: title, main window, event loop.
+
+#include "app/application.h"
+#include "app/main.h"
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->SetTitle(QStringLiteral("Pelorin"));
+    try {
+        Application->CreateForm(Form1);
+    } catch (const std::exception& e) {
+        TApplication::ReportStartupFailure(e);
+        return 1;
+    }
+    return Application->Run();
+}

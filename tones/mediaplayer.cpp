@@ -1,0 +1,126 @@
+#include "tones/mediaplayer.h"
+
+#include "tones/wavedevice.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+class BlockingWait final : public TWaitHook {
+public:
+    void Wait(const std::function<bool()>& finished) override
+    {
+        std::unique_lock lock(mutex_);
+        woken_.wait(lock, finished);
+    }
+    void Wake() override
+    {
+        { std::lock_guard lock(mutex_); }
+        woken_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+};
+
+} // namespace
+
+TMediaPlayer::TMediaPlayer() : blockingHook_(std::make_unique<BlockingWait>()), hook_(blockingHook_.get()) {}
+
+TMediaPlayer::~TMediaPlayer()
+{
+    Close();
+}
+
+void TMediaPlayer::SetWaitHook(TWaitHook* hook)
+{
+    endPlay();
+    hook_ = hook ? hook : blockingHook_.get();
+}
+
+void TMediaPlayer::Loaded()
+{
+    if (AutoOpen)
+        Open();
+}
+
+TMPState TMediaPlayer::State() const
+{
+    if (worker_.joinable() && !finished_)
+        return TMPState::Playing;
+    if (source_)
+        return TMPState::FileOpen;
+    return deviceOpen_ ? TMPState::DeviceOpen : TMPState::Closed;
+}
+
+void TMediaPlayer::Open()
+{
+    Wait = false;
+    endPlay();
+    source_.reset();
+    deviceOpen_ = false;
+
+    std::unique_ptr<ToneSource> source;
+    if (!FileName.empty())
+        source = OpenToneSource(FileName);
+    // The output is kept from tone to tone; only a failed one is replaced.
+    if (!out_ || !out_->Usable()) {
+        out_.reset();
+        out_ = OpenWaveOut();
+    }
+    source_ = std::move(source);
+    deviceOpen_ = true;
+}
+
+void TMediaPlayer::Play()
+{
+    const bool wait = std::exchange(Wait, false);
+    endPlay();
+    if (!source_) {
+        setError(mciNotOpen);
+        return;
+    }
+    finished_ = false;
+    stop_ = false;
+    worker_ = std::thread([this] {
+        PlayResult result = out_->Play(*source_, stop_);
+        playCode_ = result.code;
+        playDetail_ = std::move(result.detail);
+        finished_ = true;
+        hook_->Wake();
+    });
+    if (wait) {
+        hook_->Wait([this] { return finished_.load(); });
+        endPlay();
+    }
+}
+
+void TMediaPlayer::Close()
+{
+    Wait = false;
+    endPlay();
+    source_.reset();
+    out_.reset();
+    deviceOpen_ = false;
+}
+
+// Stops a play still running, joins its thread and records its outcome.
+void TMediaPlayer::endPlay()
+{
+    if (!worker_.joinable())
+        return;
+    stop_ = true;
+    worker_.join();
+    setError(playCode_, playDetail_);
+    if (source_ && AutoRewind)
+        source_->Rewind();
+}
+
+void TMediaPlayer::setError(int code, const std::string& detail)
+{
+    error_ = code;
+    errorMessage_ = code ? MCIErrorText(code, FileName, detail) : std::string();
+}

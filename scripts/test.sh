@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the whole program against a private
+# audio server (and X server, for the real window), then the widget-free
+# layers again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh" --test
+jobs=$(nproc)
+
+cmake -S "$top" -B "$top/build" -DBUILD_TESTING=ON -DPELORIN_WERROR=ON >/dev/null
+cmake --build "$top/build" -j"$jobs"
+# One at a time: the recordings judge timing, which a loaded machine blurs.
+ctest --test-dir "$top/build" --output-on-failure
+
+cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DPELORIN_SANITIZE=ON -DPELORIN_WIDGETS=OFF >/dev/null
+cmake --build "$top/build-sanitize" -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$top/build-sanitize" --output-on-failure

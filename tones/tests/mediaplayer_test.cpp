@@ -1,0 +1,269 @@
+// The media player against the real audio path: ALSA's default PCM reaching
+// a private PulseAudio server, whose null sink is recorded and decoded.
+
+#include "tests/support/recording.h"
+#include "tests/support/tonedir.h"
+#include "tones/keytable.h"
+#include "tones/mediaplayer.h"
+
+#include <sndfile.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cmath>
+#include <csignal>
+#include <numbers>
+#include <thread>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr ToneTiming kTiming{100, 70};
+constexpr qint64 kToneMs = kTiming.toneMs + kTiming.silenceMs;
+
+QString toneFile(const Key& key)
+{
+    return QString::fromLatin1(key.stem.data(), qsizetype(key.stem.size())) + QLatin1String(".WAV");
+}
+
+// Plays a file to its end; returns the milliseconds the call took.
+qint64 playWaited(TMediaPlayer& player, const QString& path)
+{
+    player.FileName = path.toStdString();
+    player.Open();
+    player.Wait = true;
+    QElapsedTimer clock;
+    clock.start();
+    player.Play();
+    return clock.elapsed();
+}
+
+// A tone pair as floats at any rate and channel count, written in `format`.
+void writeTone(const QString& path, int format, int rate, int channels, double seconds, double low, double high)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    QVERIFY2(f, sf_strerror(nullptr));
+    const auto frames = static_cast<long>(seconds * rate);
+    std::vector<float> data(static_cast<std::size_t>(frames * channels), 0.0f);
+    const auto toneFrames = static_cast<long>(0.1 * rate);
+    for (long i = 0; i < toneFrames; ++i) {
+        const double t = double(i) / rate;
+        const auto v = float(0.3 * std::sin(2 * std::numbers::pi * low * t) + 0.3 * std::sin(2 * std::numbers::pi * high * t));
+        for (int c = 0; c < channels; ++c)
+            data[std::size_t(i * channels + c)] = v;
+    }
+    sf_writef_float(f, data.data(), frames);
+    sf_close(f);
+}
+
+} // namespace
+
+class MediaPlayerTest : public QObject {
+    Q_OBJECT
+    ToneDir tones{kTiming};
+
+private Q_SLOTS:
+    void everyKeyIsHeardToItsEnd()
+    {
+        TMediaPlayer player;
+        Recording recording;
+        QString expected;
+        for (const Key& key : kKeys) {
+            const qint64 ms = playWaited(player, tones.File(toneFile(key)));
+            QVERIFY2(ms >= kToneMs * 97 / 100, qPrintable(QStringLiteral("%1 returned after %2 ms").arg(toneFile(key)).arg(ms)));
+            QCOMPARE(player.Error(), 0);
+            QCOMPARE(player.State(), TMPState::FileOpen);
+            expected += QLatin1Char(key.character);
+        }
+        QCOMPARE(recording.StopAndDecode(), expected);
+    }
+
+    void sameKeyTwiceIsHeardTwice()
+    {
+        TMediaPlayer player;
+        Recording recording;
+        playWaited(player, tones.File(QStringLiteral("5.WAV")));
+        playWaited(player, tones.File(QStringLiteral("5.WAV")));
+        QCOMPARE(recording.StopAndDecode(), QStringLiteral("55"));
+    }
+
+    void everyEncodingPlays_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 8000 << 1;
+        QTest::newRow("24-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 8000 << 1;
+        QTest::newRow("32-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 8000 << 1;
+        QTest::newRow("float") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 8000 << 1;
+        QTest::newRow("mu-law") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 8000 << 1;
+        QTest::newRow("A-law") << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 8000 << 1;
+        QTest::newRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 8000 << 1;
+        QTest::newRow("MS ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM) << 8000 << 1;
+        QTest::newRow("16-bit stereo 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2;
+        QTest::newRow("16-bit 6 channels 48 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 48000 << 6;
+    }
+    void everyEncodingPlays()
+    {
+        QFETCH(int, format);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        const QString path = tones.File(QStringLiteral("encoded.WAV"));
+        writeTone(path, format, rate, channels, 0.2, 852, 1477); // the pair of "9"
+        TMediaPlayer player;
+        Recording recording;
+        const qint64 ms = playWaited(player, path);
+        QCOMPARE(player.Error(), 0);
+        QVERIFY(ms >= 190);
+        QCOMPARE(recording.StopAndDecode(), QStringLiteral("9"));
+    }
+
+    void badFileRaisesAndTheNextPlays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing") << "missing" << "the file does not exist";
+        QTest::newRow("empty") << "empty" << "not a sound file";
+        QTest::newRow("corrupt") << "corrupt" << "not a sound file";
+        QTest::newRow("FIFO") << "fifo" << "not a regular file";
+        QTest::newRow("directory") << "directory" << "not a regular file";
+        QTest::newRow("unreadable") << "unreadable" << "not readable";
+    }
+    void badFileRaisesAndTheNextPlays()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        const QString path = tones.File(kind + QStringLiteral(".WAV"));
+        const QByteArray local = path.toLocal8Bit();
+        QFile::remove(path);
+        if (kind == QLatin1String("empty") || kind == QLatin1String("corrupt") || kind == QLatin1String("unreadable")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("corrupt"))
+                f.write(QByteArray("RIFF\x24\x00\x00\x00WAVEfmt garbage that is no format chunk", 48));
+            if (kind == QLatin1String("unreadable"))
+                f.write(QByteArray(64, 'x'));
+        }
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(local.constData(), 0600), 0);
+        if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkpath(path));
+        if (kind == QLatin1String("unreadable")) {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+
+        TMediaPlayer player;
+        playWaited(player, tones.File(QStringLiteral("1.WAV")));
+        player.FileName = path.toStdString();
+        try {
+            player.Open();
+            QFAIL("Open did not raise");
+        } catch (const EMCIDeviceError& e) {
+            const QString message = QString::fromLocal8Bit(e.what());
+            QVERIFY2(message.contains(path) && message.contains(cause), qPrintable(message));
+        }
+        QCOMPARE(player.State(), TMPState::Closed);
+
+        Recording recording;
+        const qint64 ms = playWaited(player, tones.File(QStringLiteral("8.WAV")));
+        QCOMPARE(player.Error(), 0);
+        QVERIFY(ms >= kToneMs * 97 / 100);
+        QCOMPARE(recording.StopAndDecode(), QStringLiteral("8"));
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+
+    void statesFromBareDeviceToFileAndClosed()
+    {
+        TMediaPlayer player;
+        QCOMPARE(player.State(), TMPState::Closed);
+        player.Loaded(); // AutoOpen off: stays closed
+        QCOMPARE(player.State(), TMPState::Closed);
+        player.AutoOpen = true;
+        player.Loaded();
+        QCOMPARE(player.State(), TMPState::DeviceOpen);
+        player.FileName = tones.File(QStringLiteral("2.WAV")).toStdString();
+        player.Open();
+        QCOMPARE(player.State(), TMPState::FileOpen);
+        player.Close();
+        QCOMPARE(player.State(), TMPState::Closed);
+    }
+
+    void waitRequestBeforeOpenIsConsumedByIt()
+    {
+        const QString path = tones.File(QStringLiteral("long.WAV"));
+        writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 3.0, 697, 1209);
+        TMediaPlayer player;
+        player.FileName = path.toStdString();
+        player.Wait = true;
+        player.Open();
+        QVERIFY(!player.Wait);
+        player.Play();
+        QCOMPARE(player.State(), TMPState::Playing);
+        player.Close();
+        QCOMPARE(player.State(), TMPState::Closed);
+    }
+
+    void playWithoutFileIsRecordedNotRaised()
+    {
+        TMediaPlayer player;
+        player.Wait = true;
+        player.Play();
+        QCOMPARE(player.Error(), int(mciNotOpen));
+        QVERIFY(!player.ErrorMessage().empty());
+    }
+
+    void unknownCodeHasTheGenericText()
+    {
+        QCOMPARE(MCIErrorText(12345), std::string("Unbekannter Fehlercode"));
+    }
+
+    void serverKilledMidToneLeavesKeySilentThenRecovers()
+    {
+        const QString path = tones.File(QStringLiteral("long.WAV"));
+        writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 3.0, 697, 1209);
+        TMediaPlayer player;
+        std::thread killer([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QFile pidFile(qEnvironmentVariable("PELORIN_PULSE_DIR") + QStringLiteral("/pulse.pid"));
+            if (pidFile.open(QIODevice::ReadOnly))
+                ::kill(pidFile.readAll().trimmed().toInt(), SIGKILL);
+        });
+        playWaited(player, path); // must return, not hang and not throw
+        killer.join();
+        QCOMPARE(player.Error(), int(mciDeviceFailed));
+
+        StartAudioServer();
+        Recording recording;
+        playWaited(player, tones.File(QStringLiteral("6.WAV")));
+        QCOMPARE(player.Error(), 0);
+        QCOMPARE(recording.StopAndDecode(), QStringLiteral("6"));
+    }
+
+    void noAudioServerMeansTheDeviceCannotBeOpened()
+    {
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/pelorin/native");
+        TMediaPlayer player;
+        player.AutoOpen = true;
+        try {
+            player.Loaded();
+            QFAIL("opening the device did not raise");
+        } catch (const EMCIDeviceError& e) {
+            QVERIFY2(QString::fromLocal8Bit(e.what()).contains(QLatin1String("audio device cannot be opened")), e.what());
+        }
+        qputenv("PULSE_SERVER", saved);
+        QCOMPARE(player.State(), TMPState::Closed);
+    }
+};
+
+QTEST_GUILESS_MAIN(MediaPlayerTest)
+#include "mediaplayer_test.moc"

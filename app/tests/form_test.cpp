@@ -1,0 +1,146 @@
+// The window class against the real audio path: every key handler plays its
+// own file to its end, errors reach the one error box, a close waits for the tone.
+
+#include "app/tests/apptest.h"
+#include "tests/support/recording.h"
+#include "tones/keytable.h"
+
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+constexpr ToneTiming kTiming{100, 70};
+constexpr qint64 kToneMs = kTiming.toneMs + kTiming.silenceMs;
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void formIsSetAndEveryControlNamed()
+    {
+        KeypadFixture keypad(kTiming);
+        QVERIFY(Form1);
+        QCOMPARE(Form1->objectName(), QStringLiteral("Form1"));
+        const std::pair<QObject*, const char*> fields[] = {
+            {Form1->ToDial, "ToDial"},       {Form1->Button10, "Button10"},   {Form1->Button11, "Button11"},
+            {Form1->GroupBox1, "GroupBox1"}, {Form1->Button1, "Button1"},     {Form1->Button2, "Button2"},
+            {Form1->Button3, "Button3"},     {Form1->Button4, "Button4"},     {Form1->Button5, "Button5"},
+            {Form1->Button6, "Button6"},     {Form1->Button7, "Button7"},     {Form1->Button8, "Button8"},
+            {Form1->Button9, "Button9"},     {Form1->Button0, "Button0"},     {Form1->ButtonAst, "ButtonAst"},
+            {Form1->ButtonPound, "ButtonPound"}, {Form1->Label2, "Label2"},   {Form1->Label3, "Label3"},
+            {Form1->Label4, "Label4"},       {Form1->Label5, "Label5"},       {Form1->Label6, "Label6"},
+            {Form1->Label7, "Label7"},       {Form1->Label8, "Label8"},       {Form1->Label9, "Label9"},
+            {Form1->Label10, "Label10"},
+        };
+        for (const auto& [field, name] : fields) {
+            QVERIFY2(field, name);
+            QCOMPARE(field->objectName(), QString::fromLatin1(name));
+        }
+        // The caption is the title before the window is ever shown.
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Pelorin"));
+    }
+
+    void everyKeyPlaysItsOwnFileToItsEnd()
+    {
+        KeypadFixture keypad(kTiming);
+        QCOMPARE(Form1->MediaPlayer1->State(), TMPState::DeviceOpen);
+        Recording recording;
+        QString expected;
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (kKeys[i].button.empty())
+                (Form1->*kKeyHandlers[i])(Form1);
+            else
+                QTest::mouseClick(Form1->findChild<QPushButton*>(QString::fromLatin1(kKeys[i].button.data(),
+                                                                                     qsizetype(kKeys[i].button.size()))),
+                                  Qt::LeftButton);
+            QVERIFY(clock.elapsed() >= kToneMs * 97 / 100);
+            QCOMPARE(Form1->MediaPlayer1->State(), TMPState::FileOpen);
+            expected += QLatin1Char(kKeys[i].character);
+        }
+        QCOMPARE(recording.StopAndDecode(), expected);
+    }
+
+    void windowAnswersWhileATonePlays()
+    {
+        KeypadFixture keypad(kTiming);
+        bool ranDuringTone = false;
+        QTimer::singleShot(30, Form1, [&] { ranDuringTone = Form1->MediaPlayer1->State() == TMPState::Playing; });
+        Form1->Button5Click(Form1);
+        QVERIFY(ranDuringTone);
+    }
+
+    void missingFileShowsTheBoxAndTheNextKeyPlays()
+    {
+        KeypadFixture keypad(kTiming);
+        QVERIFY(QFile::remove(keypad.File(QStringLiteral("7.WAV"))));
+        BoxWatcher watcher;
+        Recording recording;
+        QTest::mouseClick(Form1->Button7, Qt::LeftButton);
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        const ShownBox& box = watcher.boxes.front();
+        QCOMPARE(box.title, QStringLiteral("Pelorin"));
+        QVERIFY2(box.text.contains(QLatin1String("7.WAV")) && box.text.endsWith(QLatin1Char('.')) &&
+                     !box.text.endsWith(QLatin1String("..")),
+                 qPrintable(box.text));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(Form1->MediaPlayer1->State(), TMPState::Closed);
+        QTest::mouseClick(Form1->Button8, Qt::LeftButton);
+        QCOMPARE(recording.StopAndDecode(), QStringLiteral("8"));
+    }
+
+    void errorBoxText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("without a stop") << "The line is busy" << "The line is busy.";
+        QTest::newRow("with a stop") << "The line is busy." << "The line is busy.";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ellipsis kept") << "Wait..." << "Wait...";
+    }
+    void errorBoxText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        KeypadFixture keypad(kTiming);
+        BoxWatcher watcher;
+        bool after = false;
+        Application->Dispatch([&] { throw Exception(message.toStdString()); });
+        Application->Dispatch([&] { after = true; });
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes.front().text, shown);
+        QVERIFY(after);
+    }
+
+    void abortShowsNothing()
+    {
+        KeypadFixture keypad(kTiming);
+        BoxWatcher watcher;
+        Application->Dispatch([] { throw EAbort(); });
+        QTest::qWait(50);
+        QVERIFY(watcher.boxes.empty());
+    }
+
+    void closeDuringAToneWaitsForItsEnd()
+    {
+        KeypadFixture keypad(kTiming);
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        bool visibleAfterClose = false;
+        QTimer::singleShot(30, Form1, [&] {
+            Form1->close();
+            visibleAfterClose = Form1->isVisible();
+        });
+        QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+        QVERIFY(visibleAfterClose);
+        QTRY_VERIFY(!Form1->isVisible());
+    }
+};
+
+PELORIN_APP_TEST_MAIN(FormTest)
+#include "form_test.moc"

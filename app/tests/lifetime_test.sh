@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The real program's life: the caption, the ways it ends and their exit codes,
+# and a start without an audio device.
+set -uo pipefail
+. "$(dirname "$0")/../../tests/support/e2e.sh"
+: "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}"
+tones=$(mktemp -d)
+trap 'rm -rf "$tones"' EXIT
+"$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
+
+# Exit (a click at its position), the close box, Alt+E, SIGTERM: each ends with 0.
+for how in exit-button close-box alt-e sigterm; do
+  start_pelorin "$tones"
+  wid=$(window_of Pelorin) || true
+  [ -n "$wid" ] || fail "$how: no window titled Pelorin"
+  [ -z "$(xdotool search --name '^Form1$' 2>/dev/null)" ] || fail "$how: a window is titled Form1"
+  case $how in
+  exit-button) click_at "$wid" 86 202 ;;
+  close-box) "$WM_CLOSE" "$wid" ;;
+  alt-e) xdotool windowfocus --sync "$wid" key alt+e ;;
+  sigterm) kill -TERM "$APP_PID" ;;
+  esac
+  wait_exit "$APP_PID"
+  [ "$EXIT_CODE" = 0 ] || fail "$how: exit code $EXIT_CODE"
+  pass "$how ends with exit code 0"
+done
+
+# A close request while a dial plays waits for the tones, then ends with 0.
+start_pelorin "$tones"
+wid=$(window_of Pelorin)
+xdotool windowfocus --sync "$wid" type 1234567890
+xdotool key Return
+sleep 0.3
+"$WM_CLOSE" "$wid"
+sleep 0.2
+kill -0 "$APP_PID" 2>/dev/null || fail "the close did not wait for the dial"
+wait_exit "$APP_PID"
+[ "$EXIT_CODE" = 0 ] || fail "close during a dial: exit code $EXIT_CODE"
+pass "a close during a dial waits for it and ends with 0"
+
+# No audio device at start: the report, no keypad window, exit code 1.
+start_pelorin "$tones" PULSE_SERVER=unix:/nonexistent/pelorin/native
+box=$(window_of Anwendungsfehler) || true
+[ -n "$box" ] || fail "no start-up failure box"
+[ -z "$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null)" ] || fail "the keypad window was shown"
+xdotool windowfocus --sync "$box" key Return
+wait_exit "$APP_PID"
+[ "$EXIT_CODE" = 1 ] || fail "start without audio: exit code $EXIT_CODE"
+grep -q 'EMCIDeviceError' "$APP_ERR" && grep -q 'audio device cannot be opened' "$APP_ERR" ||
+  fail "standard error does not name the error: $(cat "$APP_ERR")"
+pass "no audio device: reported, no window, exit code 1"

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -50,6 +51,10 @@ public:
 TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<QtApplication>(argc, argv))
 {
     Application = this;
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/pelorin-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         quitSignal_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(quitSignal_.get(), &QSocketNotifier::activated, qt_.get(), [this] {

@@ -38,6 +38,7 @@ private Q_SLOTS:
             QVERIFY2(field, name);
             QCOMPARE(field->objectName(), QString::fromLatin1(name));
         }
+        QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
         // The caption is the title before the window is ever shown.
         QVERIFY(!Form1->isVisible());
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Pelorin"));

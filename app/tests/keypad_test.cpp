@@ -1,0 +1,191 @@
+// The keypad window as a user meets it: its stored layout, frame and fonts,
+// and every keyboard path from a starting focus to what ends up focused or clicked.
+
+#include "app/tests/apptest.h"
+
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace {
+
+constexpr ToneTiming kShort{5, 5};
+
+struct Placed {
+    const char* name;
+    const char* parent;
+    QRect rect;
+    const char* caption;
+};
+
+// The window's stored layout, as its designer left it.
+const Placed kPlaced[] = {
+    {"ToDial", "Form1", {5, 164, 105, 21}, ""},       {"Button10", "Form1", {5, 190, 50, 25}, "Dial"},
+    {"Button11", "Form1", {61, 190, 50, 25}, "&Exit"}, {"GroupBox1", "Form1", {5, 1, 105, 159}, ""},
+    {"Button1", "GroupBox1", {11, 23, 20, 20}, "1"},   {"Button2", "GroupBox1", {41, 23, 20, 20}, "2"},
+    {"Button3", "GroupBox1", {71, 23, 20, 20}, "3"},   {"Button4", "GroupBox1", {11, 59, 20, 20}, "4"},
+    {"Button5", "GroupBox1", {41, 59, 20, 20}, "5"},   {"Button6", "GroupBox1", {71, 59, 20, 20}, "6"},
+    {"Button7", "GroupBox1", {11, 95, 20, 20}, "7"},   {"Button8", "GroupBox1", {41, 95, 20, 20}, "8"},
+    {"Button9", "GroupBox1", {71, 95, 20, 20}, "9"},   {"ButtonAst", "GroupBox1", {11, 131, 20, 20}, "*"},
+    {"Button0", "GroupBox1", {40, 131, 20, 20}, "0"},  {"ButtonPound", "GroupBox1", {71, 131, 20, 20}, "#"},
+    {"Label2", "GroupBox1", {41, 9, 21, 13}, "ABC"},   {"Label3", "GroupBox1", {71, 9, 21, 13}, "DEF"},
+    {"Label4", "GroupBox1", {11, 45, 19, 13}, "GHI"},  {"Label5", "GroupBox1", {41, 45, 18, 13}, "JKL"},
+    {"Label6", "GroupBox1", {69, 45, 25, 13}, "MNO"},  {"Label7", "GroupBox1", {5, 81, 30, 13}, "PQRS"},
+    {"Label8", "GroupBox1", {40, 81, 22, 13}, "TUV"},  {"Label9", "GroupBox1", {65, 81, 32, 13}, "WXYZ"},
+    {"Label10", "GroupBox1", {39, 117, 23, 13}, "OPR"},
+};
+
+QWidget* child(const QString& name)
+{
+    return name == QLatin1String("Form1") ? Form1 : Form1->findChild<QWidget*>(name);
+}
+
+} // namespace
+
+class KeypadTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<KeypadFixture> keypad_;
+    QStringList clicked_;
+
+private Q_SLOTS:
+    void init()
+    {
+        keypad_ = std::make_unique<KeypadFixture>(kShort);
+        clicked_.clear();
+        for (QPushButton* button : Form1->findChildren<QPushButton*>())
+            connect(button, &QPushButton::clicked, this, [this, button] { clicked_ << button->objectName(); });
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+    void cleanup() { keypad_.reset(); }
+
+    void layoutIsAsStored()
+    {
+        QCOMPARE(Form1->size(), QSize(115, 218));
+        QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+        for (const Placed& p : kPlaced) {
+            QWidget* w = child(QString::fromLatin1(p.name));
+            QVERIFY2(w, p.name);
+            QCOMPARE(w->parentWidget()->objectName(), QString::fromLatin1(p.parent));
+            QString caption;
+            if (auto* b = qobject_cast<QPushButton*>(w))
+                caption = b->text();
+            if (auto* l = qobject_cast<QLabel*>(w)) {
+                caption = l->text();
+                // A label is as wide as its text needs, from its stored corner.
+                QCOMPARE(w->pos(), p.rect.topLeft());
+                QVERIFY(w->width() >= p.rect.width());
+                QCOMPARE(w->height(), p.rect.height());
+            } else {
+                QCOMPARE(w->geometry(), p.rect);
+            }
+            QCOMPARE(caption, QString::fromLatin1(p.caption));
+            const QString shown = QString(caption).remove(QLatin1Char('&'));
+            QVERIFY2(w->fontMetrics().horizontalAdvance(shown) <= w->width() - (qobject_cast<QPushButton*>(w) ? 4 : 0),
+                     p.name);
+            QVERIFY2(w->fontMetrics().height() <= w->height(), p.name);
+        }
+        QVERIFY(Form1->ToDial->text().isEmpty());
+        QVERIFY(Form1->Button10->isDefault());
+        for (QPushButton* key : Form1->GroupBox1->findChildren<QPushButton*>()) {
+            QVERIFY(!key->accessibleName().isEmpty());
+            QCOMPARE(key->font(), Form1->font());
+        }
+        QCOMPARE(Form1->findChild<QPushButton*>(QStringLiteral("ButtonAst"))->accessibleName(), QStringLiteral("star"));
+        QCOMPARE(Form1->findChild<QPushButton*>(QStringLiteral("ButtonPound"))->accessibleName(), QStringLiteral("pound"));
+    }
+
+    void frameHasOnlyACloseBoxAndIsCentred()
+    {
+        const Qt::WindowFlags flags = Form1->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window); // keeps its task-bar entry
+        const QRect screen = Form1->screen()->geometry();
+        const QRect frame = Form1->frameGeometry();
+        QCOMPARE(frame.topLeft(), QPoint(screen.x() + std::max(0, (screen.width() - frame.width()) / 2),
+                                         screen.y() + std::max(0, (screen.height() - frame.height()) / 2)));
+    }
+
+    void focusStartsInTheDialBox()
+    {
+        QCOMPARE(QApplication::focusWidget(), Form1->ToDial);
+    }
+
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("focused"); // empty: the window has closed
+        QTest::addColumn<QString>("clicks");
+        QTest::newRow("Tab to Dial") << "ToDial" << "Tab" << "Button10" << "";
+        QTest::newRow("Tab through to key 1") << "ToDial" << "Tab, Tab, Tab" << "Button1" << "";
+        QTest::newRow("Tab from 9 to star") << "Button9" << "Tab" << "ButtonAst" << "";
+        QTest::newRow("Tab from star to 0") << "ButtonAst" << "Tab" << "Button0" << "";
+        QTest::newRow("Tab wraps from pound") << "ButtonPound" << "Tab" << "ToDial" << "";
+        QTest::newRow("Shift+Tab from the dial box") << "ToDial" << "Shift+Tab" << "ButtonPound" << "";
+        QTest::newRow("Right from 1") << "Button1" << "Right" << "Button2" << "";
+        QTest::newRow("Down from 1 goes in tab order") << "Button1" << "Down" << "Button2" << "";
+        QTest::newRow("Right from 9 to star") << "Button9" << "Right" << "ButtonAst" << "";
+        QTest::newRow("Right wraps from pound") << "ButtonPound" << "Right" << "Button1" << "";
+        QTest::newRow("Left wraps from 1") << "Button1" << "Left" << "ButtonPound" << "";
+        QTest::newRow("Up from 0 to star") << "Button0" << "Up" << "ButtonAst" << "";
+        QTest::newRow("Right from Exit to the group box") << "Button11" << "Right" << "GroupBox1" << "";
+        QTest::newRow("Down from the group box wraps") << "GroupBox1" << "Down" << "ToDial" << "";
+        QTest::newRow("Left from Dial") << "Button10" << "Left" << "ToDial" << "";
+        QTest::newRow("arrows in the dial box move the caret") << "ToDial" << "Right, Down, Left" << "ToDial" << "";
+        QTest::newRow("Enter in the dial box dials") << "ToDial" << "Return" << "ToDial" << "Button10";
+        QTest::newRow("keypad Enter dials too") << "ToDial" << "Num+Enter" << "ToDial" << "Button10";
+        QTest::newRow("Shift+Enter does not dial") << "ToDial" << "Shift+Return" << "ToDial" << "";
+        QTest::newRow("Enter on a key presses it") << "Button5" << "Return" << "Button5" << "Button5";
+        QTest::newRow("Enter on Dial") << "Button10" << "Return" << "Button10" << "Button10";
+        QTest::newRow("Enter on the group box dials") << "GroupBox1" << "Return" << "GroupBox1" << "Button10";
+        QTest::newRow("Enter on Exit ends") << "Button11" << "Return" << "" << "Button11";
+        QTest::newRow("Space presses a key") << "Button7" << "Space" << "Button7" << "Button7";
+        QTest::newRow("e on a key ends") << "Button5" << "E" << "" << "Button11";
+        QTest::newRow("E on Dial ends") << "Button10" << "Shift+E" << "" << "Button11";
+        QTest::newRow("e on the group box ends") << "GroupBox1" << "E" << "" << "Button11";
+        QTest::newRow("e in the dial box is typed") << "ToDial" << "E" << "ToDial" << "";
+        QTest::newRow("Alt+E in the dial box ends") << "ToDial" << "Alt+E" << "" << "Button11";
+        QTest::newRow("Alt+E on a key ends") << "Button3" << "Alt+E" << "" << "Button11";
+        QTest::newRow("digits on a key play nothing") << "Button5" << "7, 5, #" << "Button5" << "";
+        QTest::newRow("Escape does not close") << "ToDial" << "Esc" << "ToDial" << "";
+    }
+    void keyboard()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, keys);
+        QFETCH(QString, focused);
+        QFETCH(QString, clicks);
+        child(from)->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), child(from));
+        const QKeySequence sequence = QKeySequence::fromString(keys);
+        for (int i = 0; i < sequence.count(); ++i) {
+            const QKeyCombination combo = sequence[i];
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form1;
+            QTest::keyClick(target, combo.key(), combo.keyboardModifiers());
+        }
+        QTRY_COMPARE(clicked_.join(QLatin1Char(',')), clicks); // a shortcut clicks after a short animation
+        if (focused.isEmpty()) {
+            QTRY_VERIFY(!Form1->isVisible());
+        } else {
+            QVERIFY(Form1->isVisible());
+            QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        }
+        if (from == QLatin1String("ToDial") && keys == QLatin1String("E"))
+            QCOMPARE(Form1->ToDial->text(), QStringLiteral("e"));
+    }
+
+    void clickedKeyTakesTheFocusSoEnterRepeatsIt()
+    {
+        QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button5);
+        QTest::keyClick(Form1->Button5, Qt::Key_Return);
+        QCOMPARE(clicked_, (QStringList{QStringLiteral("Button5"), QStringLiteral("Button5")}));
+    }
+};
+
+PELORIN_APP_TEST_MAIN(KeypadTest)
+#include "keypad_test.moc"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Photographs the real window under a private Xvfb: screenshot.sh [OUT.png] [TEXT]
+# Builds first if needed; TEXT is typed into the dial box before the picture.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$top/build/screenshot.png}")
+text=${2:-0800 555-1234}
+[ -x "$top/build/app/pelorin" ] || { cmake -S "$top" -B "$top/build" >/dev/null && cmake --build "$top/build" -j"$(nproc)"; }
+export PELORIN=$top/build/app/pelorin TONES=$top/build/tones/tool/pelorin-tones OUT=$out TEXT=$text
+"$top/tests/support/with-servers.sh" --display -- bash -c '
+  . "'"$top"'/tests/support/e2e.sh"
+  dir=$(mktemp -d); trap "rm -rf $dir" EXIT
+  "$TONES" make "$dir"
+  start_pelorin "$dir"
+  wid=$(window_of Pelorin) || fail "no window"
+  xdotool windowfocus --sync "$wid" type "$TEXT"
+  sleep 0.2
+  import -window "$wid" "$OUT"
+  kill "$APP_PID"; wait_exit "$APP_PID"
+  echo "$OUT"'

@@ -22,7 +22,6 @@ TForm1::TForm1()
 
 TForm1::~TForm1()
 {
-    MediaPlayer1.reset();
     if (Form1 == this)
         Form1 = nullptr;
 }

@@ -34,3 +34,24 @@ wait_exit() {
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
+
+# start_recording FILE: records the null sink's monitor, as raw 16-bit mono at
+# 22050 Hz (what multimon-ng reads), with a fixed 5 ms recorder latency.
+start_recording() {
+  REC_FILE=$1
+  parec --device=nullsink.monitor --rate=22050 --channels=1 --format=s16le --latency-msec=5 >"$REC_FILE" &
+  REC_PID=$!
+  sleep 0.4
+}
+
+# stop_recording: stops the recorder after the last tone's tail has reached it.
+stop_recording() {
+  sleep 0.4
+  kill "$REC_PID" 2>/dev/null
+  wait "$REC_PID" 2>/dev/null || true
+}
+
+# decoded FILE: the keys multimon-ng hears in a recording, as one string.
+decoded() {
+  multimon-ng -q -a DTMF -t raw "$1" 2>/dev/null | sed -n 's/^DTMF: \(.\)$/\1/p' | tr -d '\n'
+}

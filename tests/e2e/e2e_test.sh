@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The whole program as a user meets it: the real executable in a folder of
+# generated tone files, driven under Xvfb with xdotool only, and judged by
+# what a real DTMF decoder hears at the audio server's null sink.
+set -uo pipefail
+. "$(dirname "$0")/../support/e2e.sh"
+: "${PELORIN:?}" "${PELORIN_TONES:?}"
+work=$(mktemp -d)
+trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+tones=$work/tones
+"$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
+
+# Client position of a keypad key's centre: the group box is at 5,1.
+declare -A key_at=(
+  [1]="21 34" [2]="51 34" [3]="81 34" [4]="21 70" [5]="51 70" [6]="81 70"
+  [7]="21 106" [8]="51 106" [9]="81 106" ['*']="21 142" [0]="50 142" ['#']="81 142"
+)
+dial_box="57 175"
+
+start_pelorin "$tones"
+wid=$(window_of Pelorin) || true
+[ -n "$wid" ] || fail "no window titled Pelorin"
+xdotool windowfocus --sync "$wid"
+
+# Each of the twelve keys clicked, quickly: clicks made while a tone plays
+# wait for it, so all twelve are heard, in order.
+start_recording "$work/keys.raw"
+for k in 1 2 3 4 5 6 7 8 9 0 '*' '#'; do click_at "$wid" ${key_at[$k]}; done
+sleep 2.5
+stop_recording
+heard=$(decoded "$work/keys.raw")
+[ "$heard" = '1234567890*#' ] || fail "twelve keys clicked, heard '$heard'"
+pass "each key clicked plays its own tone"
+
+# A typed string with separators, A to D and lower-case letters, dialled with Enter.
+click_at "$wid" $dial_box
+start_recording "$work/dial.raw"
+xdotool type --delay 20 '+1 (2A) b-C3 d#D'
+xdotool key Return
+sleep 1.8
+stop_recording
+heard=$(decoded "$work/dial.raw")
+[ "$heard" = '12AC3#D' ] || fail "dialled '+1 (2A) b-C3 d#D', heard '$heard'"
+pass "a dial string plays its keys and passes over the rest"
+
+# Tab from the dial box to key 1 (Dial, Exit, 1), Enter presses it; Enter again repeats it.
+click_at "$wid" $dial_box
+start_recording "$work/tab.raw"
+xdotool key Tab Tab Tab Return
+sleep 0.4
+xdotool key Return
+sleep 0.4
+stop_recording
+heard=$(decoded "$work/tab.raw")
+[ "$heard" = 11 ] || fail "Tab to key 1 and Enter twice, heard '$heard'"
+pass "Tab reaches the keys and Enter presses the focused one"
+
+# A missing tone file in the middle of a dial: the first key is heard, the
+# box appears, the rest is not played; after OK the program dials again.
+mv "$tones/5.WAV" "$work/5.WAV"
+click_at "$wid" $dial_box
+xdotool key ctrl+a BackSpace
+start_recording "$work/missing.raw"
+xdotool type '456'
+xdotool key Return
+box=
+for _ in $(seq 50); do
+  box=$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null | grep -v "^$wid\$" | head -n 1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "no error box for the missing 5.WAV"
+xdotool windowfocus --sync "$box" key Return
+sleep 0.3
+[ -z "$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null | grep -v "^$wid\$")" ] || fail "OK did not close the box"
+mv "$work/5.WAV" "$tones/5.WAV"
+xdotool windowfocus --sync "$wid"
+click_at "$wid" $dial_box
+xdotool key ctrl+a BackSpace
+xdotool type '78'
+xdotool key Return
+sleep 0.8
+stop_recording
+heard=$(decoded "$work/missing.raw")
+[ "$heard" = 478 ] || fail "dial 456 with 5.WAV missing, then 78: heard '$heard'"
+pass "a missing file shows the box, stops the dial, and the next dial plays"
+
+# Alt+E ends the program with exit code 0.
+xdotool key alt+e
+wait_exit "$APP_PID"
+[ "$EXIT_CODE" = 0 ] || fail "Alt+E: exit code $EXIT_CODE"
+pass "Alt+E ends with exit code 0"

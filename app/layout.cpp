@@ -3,12 +3,11 @@
 
 #include "app/main.h"
 
+#include "app/edit.h"
+
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-
-#include <limits>
 
 namespace {
 
@@ -93,9 +92,8 @@ void TForm1::LoadLayout()
     MediaPlayer1->DeviceType = TMPDeviceTypes::dtWaveAudio;
     MediaPlayer1->AutoOpen = true;
 
-    ToDial = new QLineEdit(this);
+    ToDial = new TEdit(this);
     place(ToDial, "ToDial", kToDial);
-    ToDial->setMaxLength(std::numeric_limits<int>::max());
     ToDial->setAccessibleName(QStringLiteral("Dial string"));
 
     const auto makeButtons = [this](Parent parent, QWidget* parentWidget) {

@@ -17,8 +17,8 @@
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
+class TEdit;
 class TToneWait;
 
 class TForm1 : public TForm {
@@ -27,7 +27,7 @@ public:
     ~TForm1() override;
 
     std::unique_ptr<TMediaPlayer> MediaPlayer1;
-    QLineEdit* ToDial = nullptr;
+    TEdit* ToDial = nullptr;
     QPushButton* Button10 = nullptr;
     QPushButton* Button11 = nullptr;
     QGroupBox* GroupBox1 = nullptr;

@@ -1,16 +1,15 @@
 // Dialling: the text of ToDial is played key by key, left to right; a
 // character that is no key is passed over without a pause.
 
+#include "app/edit.h"
 #include "app/main.h"
 #include "tones/keytable.h"
-
-#include <QLineEdit>
 
 void TForm1::Button10Click(QObject*)
 {
     QString digit; // released on every way out
     // The length is taken once: the loop does not follow later edits.
-    const qsizetype n = ToDial->text().size();
+    const qsizetype n = ToDial->Text().size();
     for (qsizetype i = 1; i <= n; ++i) {
         for (std::size_t k = 0; k < kKeys.size(); ++k) {
             Hack(static_cast<int>(i), digit);
@@ -23,9 +22,9 @@ void TForm1::Button10Click(QObject*)
 // The one character at `position` (from 1) of the current text, or empty past its end.
 void TForm1::Hack(int position, QString& out)
 {
-    // text() shares the edit's buffer rather than copying it, and `out` keeps
+    // Text() is the edit's current text, read without a copy, and `out` keeps
     // its one-character buffer, so a long dial string costs no copies.
-    const QString text = ToDial->text();
+    const QString& text = ToDial->Text();
     if (position < 1 || position > text.size()) {
         out.clear();
         return;

@@ -12,7 +12,8 @@ if [ "${1:-}" = --test ]; then
   packages+=(
     pulseaudio pulseaudio-utils # a private audio server with a null sink, and its recorder
     multimon-ng sox             # the DTMF decoder that judges what was heard
-    xvfb xdotool x11-utils imagemagick libx11-dev # a real window, driven and photographed
+    xvfb xdotool x11-utils imagemagick libx11-dev libxtst-dev # a real window, driven and photographed
+    alsa-utils                  # aplay, the benchmarks' reference player
   )
 fi
 missing=()

@@ -5,6 +5,7 @@
 // the modal error box and remembers what it showed.
 
 #include "app/application.h"
+#include "app/edit.h"
 #include "app/main.h"
 #include "tests/support/tonedir.h"
 

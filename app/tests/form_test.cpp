@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace {
 constexpr ToneTiming kTiming{100, 70};

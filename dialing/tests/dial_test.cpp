@@ -4,7 +4,6 @@
 #include "app/tests/apptest.h"
 #include "tests/support/recording.h"
 
-#include <QLineEdit>
 #include <QRandomGenerator>
 
 #include <sys/inotify.h>

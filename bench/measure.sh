@@ -1,0 +1,94 @@
+# The measurements of scripts/bench.sh; runs under with-servers.sh --display.
+set -euo pipefail
+. "$(dirname "$0")/../tests/support/e2e.sh"
+PELORIN=$BUILD/app/pelorin
+tonespans=$BUILD/bench/tonespans
+work=$(mktemp -d)
+trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+tones=$work/tones
+tone_ms=100 silence_ms=70
+"$BUILD/tones/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms
+keys=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
+files=("${keys[@]/#/$tones/}"); files=("${files[@]/%/.WAV}")
+
+median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2); else print "n/a"}'; }
+now_ns() { date +%s%N; }
+# Added gaps in a recording: silence between tones beyond the files' own.
+added_gaps() { "$tonespans" "$1" | awk -v own=$silence_ms 'NR>1 {print $1-prev-own} {prev=$2}'; }
+
+declare -a ours one_aplay per_file
+start_pelorin "$tones"
+wid=$(window_of Pelorin)
+xdotool windowfocus --sync "$wid"
+click_at "$wid" 57 175
+xdotool type '1234567890*#ABCD'
+for ((r = 0; r < RUNS; r++)); do
+  start_recording "$work/ours.raw"; xdotool key Return; sleep 3.2; stop_recording
+  ours+=("$(added_gaps "$work/ours.raw" | median)")
+  start_recording "$work/one.raw"; aplay -q "${files[@]}"; stop_recording
+  one_aplay+=("$(added_gaps "$work/one.raw" | median)")
+  start_recording "$work/per.raw"; for f in "${files[@]}"; do aplay -q "$f"; done; stop_recording
+  per_file+=("$(added_gaps "$work/per.raw" | median)")
+done
+
+# Key to sound: a key press (sent by a process already running) and a cold
+# aplay of the same file, in one recording. Times are taken from the
+# recorder's start, whose own delay both share: compare the two.
+declare -a key_lat aplay_lat
+click_at "$wid" 51 70 # focus on key 5, so Enter presses it
+sleep 0.5
+coproc PRESS { "$BUILD/bench/keypress" Return; }
+for ((r = 0; r < RUNS; r++)); do
+  t_rec=$(now_ns)
+  start_recording "$work/lat.raw"
+  t_aplay=$(now_ns); aplay -q "$tones/5.WAV"; sleep 0.5
+  echo >&"${PRESS[1]}"; read -r t_key <&"${PRESS[0]}"; sleep 0.5
+  stop_recording
+  mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')
+  aplay_lat+=("$(( onsets[0] - (t_aplay - t_rec) / 1000000 ))")
+  key_lat+=("$(( onsets[1] - (t_key - t_rec) / 1000000 ))")
+done
+kill "$APP_PID" "$PRESS_PID"; wait_exit "$APP_PID"
+
+# Start-up to the window being mapped, and peak memory.
+startup() { # TITLE PROGRAM [ARGS] -> "MS KB"
+  local title=$1 t0 mapped pid rss
+  shift
+  coproc WAIT { "$BUILD/bench/waitmap" "$title" 10; }
+  read -r _ <&"${WAIT[0]}"
+  t0=$(now_ns)
+  (cd "$tones" && exec "$@") & pid=$!
+  read -r mapped <&"${WAIT[0]}" || mapped=$t0
+  wait "$WAIT_PID" 2>/dev/null || true
+  sleep 0.5
+  rss=$(awk '/^VmHWM/ {print $2}' /proc/$pid/status)
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "$(( (mapped - t0) / 1000000 )) $rss"
+}
+declare -a ours_start ours_rss min_start min_rss label_start label_rss
+for ((r = 0; r < RUNS; r++)); do
+  read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
+  read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow"); min_start+=("$ms"); min_rss+=("$kb")
+  read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow" --label); label_start+=("$ms"); label_rss+=("$kb")
+done
+
+# Long dials, in-process: the time beyond the tones' own length.
+dial_runs=$(cd "$tones" && for ((r = 0; r < 3; r++)); do QT_QPA_PLATFORM=offscreen "$BUILD/bench/dialbench" $((tone_ms + silence_ms)) 10000 100000 1000000; done)
+dial() { echo "$dial_runs" | awk -v n=$1 -v k=$2 '$1==n && $2==k {print $3}' | median; }
+
+m() { printf '%s\n' "$@" | median; }
+mb() { awk "BEGIN {printf \"%.1f\", $(m "$@")/1024}"; }
+cat <<TABLE
+| Figure | Pelorin | Reference | Goal |
+|---|---|---|---|
+| Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ ¼ of aplay's one-process gap, < 5 |
+| Key to sound (ms, from the recorder's start) | $(m "${key_lat[@]}") | cold aplay of the same file: $(m "${aplay_lat[@]}") | less than aplay |
+| Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 10 % |
+| Peak RSS (MB) | $(mb "${ours_rss[@]}") | minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % |
+| Dial of 10^4 / 10^5 / 10^6 characters, no key (ms) | $(dial 10000 0) / $(dial 100000 0) / $(dial 1000000 0) | growth 10^4 → 10^6 should be about ×100 (linear) | |
+| Same with 20 keys spread through, beyond the tones (ms) | $(dial 10000 20) / $(dial 100000 20) / $(dial 1000000 20) | | |
+
+Median of $RUNS runs (long dials: 3). Tone files: ${tone_ms} ms of tone, ${silence_ms} ms of silence.
+Recorder: parec at 22050 Hz with a fixed 5 ms latency, which quantises the gaps; a private PulseAudio null sink (norewinds=1).
+Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(uname -r).
+TABLE

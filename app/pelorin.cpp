@@ -2,9 +2,12 @@
 
 #include "app/application.h"
 #include "app/main.h"
+#include "tones/mediaplayer.h"
 
 int main(int argc, char** argv)
 {
+    // The audio device opens while the window system and the window are set up.
+    TMediaPlayer::PreopenDevice();
     TApplication application(argc, argv);
     Application->Initialize();
     Application->SetTitle(QStringLiteral("Pelorin"));

@@ -3,10 +3,13 @@
 #include "tones/wavedevice.h"
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <utility>
 
 namespace {
+
+std::future<std::unique_ptr<WaveOut>> preopened;
 
 class BlockingWait final : public TWaitHook {
 public:
@@ -41,6 +44,12 @@ void TMediaPlayer::SetWaitHook(TWaitHook* hook)
     hook_ = hook ? hook : blockingHook_.get();
 }
 
+void TMediaPlayer::PreopenDevice()
+{
+    if (!preopened.valid())
+        preopened = std::async(std::launch::async, OpenWaveOut);
+}
+
 void TMediaPlayer::Loaded()
 {
     if (AutoOpen)
@@ -69,7 +78,7 @@ void TMediaPlayer::Open()
     // The output is kept from tone to tone; only a failed one is replaced.
     if (!out_ || !out_->Usable()) {
         out_.reset();
-        out_ = OpenWaveOut();
+        out_ = preopened.valid() ? preopened.get() : OpenWaveOut();
     }
     source_ = std::move(source);
     deviceOpen_ = true;

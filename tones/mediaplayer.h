@@ -63,6 +63,10 @@ public:
     // Not owned; null restores the default, which blocks.
     void SetWaitHook(TWaitHook* hook);
 
+    // Starts opening the audio device in the background, so that the first
+    // Open of a player created later finds it ready (or raises its error).
+    static void PreopenDevice();
+
 private:
     void setError(int code, const std::string& detail = {});
     void endPlay();

@@ -3,7 +3,7 @@
 
 #include "app/edit.h"
 #include "app/main.h"
-#include "tones/keytable.h"
+#include "dialing/dialrule.h"
 
 void TForm1::Button10Click(QObject*)
 {
@@ -13,7 +13,7 @@ void TForm1::Button10Click(QObject*)
     for (qsizetype i = 1; i <= n; ++i) {
         for (std::size_t k = 0; k < kKeys.size(); ++k) {
             Hack(static_cast<int>(i), digit);
-            if (digit.size() == 1 && digit[0] == QLatin1Char(kKeys[k].character))
+            if (digit.size() == 1 && Dials(digit[0].unicode(), kKeys[k]))
                 (this->*kKeyHandlers[k])(Form1);
         }
     }

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <string>
 #include <string_view>
 
 // The sixteen keys of the keypad, in the order a dial string is tested against
@@ -34,11 +34,8 @@ inline constexpr std::array<Key, 16> kKeys{{
 
 inline constexpr std::string_view kToneSuffix = ".WAV";
 
-// Position of a key in kKeys, or nothing for a character that is no key.
-constexpr std::optional<std::size_t> keyIndex(char32_t c)
+// The tone file of a key: its stem and the suffix, with no directory.
+inline std::string ToneFileName(const Key& key)
 {
-    for (std::size_t i = 0; i < kKeys.size(); ++i)
-        if (static_cast<char32_t>(static_cast<unsigned char>(kKeys[i].character)) == c)
-            return i;
-    return std::nullopt;
+    return std::string(key.stem) + std::string(kToneSuffix);
 }

@@ -25,7 +25,7 @@ constexpr qint64 kToneMs = kTiming.toneMs + kTiming.silenceMs;
 
 QString toneFile(const Key& key)
 {
-    return QString::fromLatin1(key.stem.data(), qsizetype(key.stem.size())) + QLatin1String(".WAV");
+    return QString::fromStdString(ToneFileName(key));
 }
 
 // Plays a file to its end; returns the milliseconds the call took.

@@ -2,19 +2,17 @@
 
 #include "tones/keytable.h"
 
-#include <sndfile.h>
 #include <spandsp.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 struct DtmfTxFree {
     void operator()(dtmf_tx_state_t* s) const { dtmf_tx_free(s); }
-};
-struct SndfileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
 };
 
 std::size_t samplesFor(int ms)
@@ -24,7 +22,7 @@ std::size_t samplesFor(int ms)
 
 } // namespace
 
-std::vector<int16_t> DtmfTone(char key, const ToneTiming& timing)
+Sound DtmfTone(char key, const ToneTiming& timing)
 {
     if (timing.toneMs <= 0 || timing.silenceMs < 0)
         throw std::invalid_argument("tone length must be positive and silence not negative");
@@ -45,25 +43,16 @@ std::vector<int16_t> DtmfTone(char key, const ToneTiming& timing)
             break;
         made += static_cast<std::size_t>(n);
     }
-    return samples; // the rest stays silent
-}
-
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples)
-{
-    SF_INFO info{};
-    info.samplerate = kToneRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_WRITE, &info));
-    if (!file)
-        throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
-    const auto count = static_cast<sf_count_t>(samples.size());
-    if (sf_write_short(file.get(), samples.data(), count) != count)
-        throw std::runtime_error("cannot write " + path + ": " + sf_strerror(file.get()));
+    Sound sound; // the rest stays silent
+    sound.rate = kToneRate;
+    sound.samples.reserve(samples.size());
+    for (const int16_t s : samples)
+        sound.samples.push_back(float(s) / 32768.0f);
+    return sound;
 }
 
 void MakeToneFiles(const std::string& dir, const ToneTiming& timing)
 {
     for (const Key& key : kKeys)
-        WriteWav(dir + "/" + std::string(key.stem) + std::string(kToneSuffix), DtmfTone(key.character, timing));
+        WriteSound(dir + "/" + ToneFileName(key), DtmfTone(key.character, timing));
 }

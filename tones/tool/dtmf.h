@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "tones/tool/sound.h"
+
 #include <string>
-#include <vector>
 
 inline constexpr int kToneRate = 8000;
 
@@ -11,12 +11,9 @@ struct ToneTiming {
     int silenceMs = 70;
 };
 
-// One key's DTMF tone (the standard frequency pair) followed by silence,
-// as 16-bit samples at kToneRate.
-std::vector<int16_t> DtmfTone(char key, const ToneTiming& timing);
-
-// Writes 16-bit mono PCM WAV; throws std::runtime_error with the cause.
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples);
+// One key's DTMF tone (its standard frequency pair, made by spandsp's
+// generator) followed by silence, mono at kToneRate.
+Sound DtmfTone(char key, const ToneTiming& timing);
 
 // Writes the sixteen tone files into `dir` under their names in the key table.
 void MakeToneFiles(const std::string& dir, const ToneTiming& timing);

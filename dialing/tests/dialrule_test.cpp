@@ -1,8 +1,8 @@
-#include "tones/keytable.h"
+#include "dialing/dialrule.h"
 
 #include <QTest>
 
-class KeyTableTest : public QObject {
+class DialRuleTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void toneFileOfCharacter_data()
@@ -25,12 +25,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, character);
         QFETCH(QString, toneFile);
-        const auto index = keyIndex(character.toUcs4().front());
+        const auto index = DialedKey(character.toUcs4().front());
         QCOMPARE(index.has_value(), !toneFile.isEmpty());
-        if (index) {
-            const Key& key = kKeys[*index];
-            QCOMPARE(QString::fromLatin1(key.stem.data(), qsizetype(key.stem.size())) + QLatin1String(".WAV"), toneFile);
-        }
+        if (index)
+            QCOMPARE(QString::fromStdString(ToneFileName(kKeys[*index])), toneFile);
+    }
+
+    void dialStringKeepsOrderAndRepeats()
+    {
+        const std::u32string text = U"55-*a#\uFF03D";
+        std::string played;
+        for (const std::size_t k : DialedKeys(text))
+            played += kKeys[k].character;
+        QCOMPARE(played, std::string("55*#D"));
     }
 
     void twelveKeysHaveButtonsInDialOrder()
@@ -43,5 +50,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KeyTableTest)
-#include "keytable_test.moc"
+QTEST_GUILESS_MAIN(DialRuleTest)
+#include "dialrule_test.moc"

@@ -55,6 +55,8 @@ TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<QtAppl
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/pelorin-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelorin.Pelorin"));
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         quitSignal_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(quitSignal_.get(), &QSocketNotifier::activated, qt_.get(), [this] {

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole program against a private
 # audio server (and X server, for the real window), then the widget-free
-# layers again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# layers again under AddressSanitizer and UndefinedBehaviorSanitizer. On CI
+# (or with PELORIN_TEST_PACKAGE=1) it also builds the Debian package, installs
+# it with apt-get and runs the installed program once end to end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --test
 jobs=$(nproc)
+as_root=()
+[ "$(id -u)" = 0 ] || as_root=(sudo)
 
 cmake -S "$top" -B "$top/build" -DBUILD_TESTING=ON -DPELORIN_WERROR=ON >/dev/null
 cmake --build "$top/build" -j"$jobs"
+
+if [ -n "${CI:-}" ] || [ "${PELORIN_TEST_PACKAGE:-}" = 1 ]; then
+  (cd "$top/build" && cpack -G DEB >/dev/null)
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$top"/build/pelorin_*.deb
+  "$top/tests/support/with-servers.sh" --display -- "$top/tests/e2e/installed_test.sh"
+fi
+
 # One at a time: the recordings judge timing, which a loaded machine blurs.
 ctest --test-dir "$top/build" --output-on-failure
 

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs into a staging folder and checks that every file of a desktop
+# install is where it belongs and passes its validator.   install_test.sh BUILD_DIR
+set -uo pipefail
+build=${1:?build folder}
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install failed"
+usr=$stage/usr
+id=org.pelorin.Pelorin
+
+expected=(bin/pelorin bin/pelorin-tones
+  share/applications/$id.desktop share/metainfo/$id.metainfo.xml
+  share/man/man1/pelorin.1 share/man/man1/pelorin-tones.1
+  share/icons/hicolor/scalable/apps/$id.svg)
+for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
+for stem in 1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D; do expected+=("share/pelorin/tones/$stem.WAV"); done
+for f in "${expected[@]}"; do [ -f "$usr/$f" ] || fail "missing $f"; done
+[ -x "$usr/bin/pelorin" ] && [ -x "$usr/bin/pelorin-tones" ] || fail "the programs are not executable"
+echo "PASS: all ${#expected[@]} files installed"
+
+for size in 16 32 48 64 128 256; do
+  identify -format '%wx%h' "$usr/share/icons/hicolor/${size}x$size/apps/$id.png" | grep -qx "${size}x$size" ||
+    fail "the ${size}px icon has another size"
+done
+echo "PASS: icons have their sizes"
+
+desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop entry invalid"
+grep -qx 'Path=/usr/share/pelorin/tones' "$usr/share/applications/$id.desktop" ||
+  fail "the desktop entry does not start in the tone folder"
+echo "PASS: desktop entry valid, starts in the tone folder"
+
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "AppStream metadata invalid"
+echo "PASS: AppStream metadata valid"
+
+for page in pelorin pelorin-tones; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$page.1" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+echo "PASS: man pages render without warnings"
+
+"$usr/bin/pelorin-tones" check "$usr/share/pelorin/tones" >/dev/null || fail "the installed tones do not pass check"
+echo "PASS: the installed tones pass check"

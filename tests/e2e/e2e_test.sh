@@ -27,9 +27,7 @@ xdotool windowfocus --sync "$wid"
 start_recording "$work/keys.raw"
 for k in 1 2 3 4 5 6 7 8 9 0 '*' '#'; do click_at "$wid" ${key_at[$k]}; done
 sleep 2.5
-stop_recording
-heard=$(decoded "$work/keys.raw")
-[ "$heard" = '1234567890*#' ] || fail "twelve keys clicked, heard '$heard'"
+expect_heard '1234567890*#' "twelve keys clicked"
 pass "each key clicked plays its own tone"
 
 # A typed string with separators, A to D and lower-case letters, dialled with Enter.
@@ -38,9 +36,7 @@ start_recording "$work/dial.raw"
 xdotool type --delay 20 '+1 (2A) b-C3 d#D'
 xdotool key Return
 sleep 1.8
-stop_recording
-heard=$(decoded "$work/dial.raw")
-[ "$heard" = '12AC3#D' ] || fail "dialled '+1 (2A) b-C3 d#D', heard '$heard'"
+expect_heard '12AC3#D' "dialled '+1 (2A) b-C3 d#D'"
 pass "a dial string plays its keys and passes over the rest"
 
 # Tab from the dial box to key 1 (Dial, Exit, 1), Enter presses it; Enter again repeats it.
@@ -50,9 +46,7 @@ xdotool key Tab Tab Tab Return
 sleep 0.4
 xdotool key Return
 sleep 0.4
-stop_recording
-heard=$(decoded "$work/tab.raw")
-[ "$heard" = 11 ] || fail "Tab to key 1 and Enter twice, heard '$heard'"
+expect_heard 11 "Tab to key 1 and Enter twice"
 pass "Tab reaches the keys and Enter presses the focused one"
 
 # A missing tone file in the middle of a dial: the first key is heard, the
@@ -80,9 +74,7 @@ xdotool key ctrl+a BackSpace
 xdotool type '78'
 xdotool key Return
 sleep 0.8
-stop_recording
-heard=$(decoded "$work/missing.raw")
-[ "$heard" = 478 ] || fail "dial 456 with 5.WAV missing, then 78: heard '$heard'"
+expect_heard 478 "dial 456 with 5.WAV missing, then 78"
 pass "a missing file shows the box, stops the dial, and the next dial plays"
 
 # Alt+E ends the program with exit code 0.

@@ -20,9 +20,7 @@ click_at "$wid" 57 175
 xdotool type '1-2'
 xdotool key Return
 sleep 1
-stop_recording
-heard=$(decoded "$work/heard.raw")
-[ "$heard" = 512 ] || fail "clicked 5 and dialled 1-2, heard '$heard'"
+expect_heard 512 "clicked 5 and dialled 1-2"
 pass "the installed program plays its installed tones"
 xdotool key alt+e
 wait_exit "$APP_PID"

@@ -55,3 +55,11 @@ stop_recording() {
 decoded() {
   multimon-ng -q -a DTMF -t raw "$1" 2>/dev/null | sed -n 's/^DTMF: \(.\)$/\1/p' | tr -d '\n'
 }
+
+# expect_heard KEYS WHAT: stops the recording and fails unless the decoder heard KEYS.
+expect_heard() {
+  stop_recording
+  local heard
+  heard=$(decoded "$REC_FILE")
+  [ "$heard" = "$1" ] || fail "$2: heard '$heard', not '$1'"
+}

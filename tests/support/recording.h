@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <vector>
+
 // Records what the private audio server's null sink plays, for the real
 // DTMF decoder to judge. Needs PULSE_SERVER from with-servers.sh.
 class Recording {
@@ -16,6 +18,16 @@ private:
     QString path_;
     QProcess recorder_;
 };
+
+// The keys multimon-ng hears in a sound file, in order; `type` is "wav" or
+// "raw" (16-bit mono at 22050 Hz).
+QString DecodeDtmf(const QString& path, const QString& type);
+
+// Writes interleaved float frames in any libsndfile format.
+void WriteSoundFile(const QString& path, int format, int rate, int channels, const std::vector<float>& frames);
+// The tone pair of a DTMF key (frequencies in Hz) for `toneSeconds`, then
+// silence up to `seconds`, at any rate and channel count.
+std::vector<float> TonePair(double low, double high, int rate, int channels, double toneSeconds, double seconds);
 
 // Kills and restarts the private audio server (pulse-server.sh).
 void StopAudioServer();

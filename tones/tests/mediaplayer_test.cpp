@@ -11,9 +11,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <cmath>
 #include <csignal>
-#include <numbers>
 #include <thread>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -40,26 +38,10 @@ qint64 playWaited(TMediaPlayer& player, const QString& path)
     return clock.elapsed();
 }
 
-// A tone pair as floats at any rate and channel count, written in `format`.
+// 0.1 s of a tone pair, then silence up to `seconds`, written in `format`.
 void writeTone(const QString& path, int format, int rate, int channels, double seconds, double low, double high)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    QVERIFY2(f, sf_strerror(nullptr));
-    const auto frames = static_cast<long>(seconds * rate);
-    std::vector<float> data(static_cast<std::size_t>(frames * channels), 0.0f);
-    const auto toneFrames = static_cast<long>(0.1 * rate);
-    for (long i = 0; i < toneFrames; ++i) {
-        const double t = double(i) / rate;
-        const auto v = float(0.3 * std::sin(2 * std::numbers::pi * low * t) + 0.3 * std::sin(2 * std::numbers::pi * high * t));
-        for (int c = 0; c < channels; ++c)
-            data[std::size_t(i * channels + c)] = v;
-    }
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
+    WriteSoundFile(path, format, rate, channels, TonePair(low, high, rate, channels, 0.1, seconds));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // them, `check` naming exactly the bad files, `render` playing a dial string
 // as the keypad does, and the errors a command-line user meets.
 
+#include "tests/support/recording.h"
 #include "tones/keytable.h"
 
 #include <sndfile.h>
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -33,19 +32,6 @@ Run runTool(const QStringList& args)
     run.out = QString::fromUtf8(tool.readAllStandardOutput());
     run.err = QString::fromUtf8(tool.readAllStandardError());
     return run;
-}
-
-QString decode(const QString& path)
-{
-    QProcess decoder;
-    decoder.start(QStringLiteral("multimon-ng"), {QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("DTMF"),
-                                                  QStringLiteral("-t"), QStringLiteral("wav"), path});
-    decoder.waitForFinished(30000);
-    QString keys;
-    static const QRegularExpression line(QStringLiteral("^DTMF: (.)$"), QRegularExpression::MultilineOption);
-    for (const auto& m : line.globalMatch(QString::fromLatin1(decoder.readAllStandardOutput())))
-        keys += m.captured(1);
-    return keys;
 }
 
 SF_INFO infoOf(const QString& path)
@@ -107,7 +93,7 @@ private Q_SLOTS:
             QCOMPARE(info.channels, 1);
             QCOMPARE(info.samplerate, 8000);
             QCOMPARE(info.frames, sf_count_t(frames));
-            QCOMPARE(decode(path), QString(QLatin1Char(key.character)));
+            QCOMPARE(DecodeDtmf(path, QStringLiteral("wav")), QString(QLatin1Char(key.character)));
         }
         QDir(out).removeRecursively();
     }
@@ -130,15 +116,8 @@ private Q_SLOTS:
                           QStringLiteral("30")}).code, 0);
         QFile::remove(bad + QStringLiteral("/4.WAV"));
         QVERIFY(QFile::copy(work.filePath(QStringLiteral("quiet/4.WAV")), bad + QStringLiteral("/4.WAV"))); // too short
-        SF_INFO info{};
-        info.samplerate = 8000;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* silent = sf_open((bad + QStringLiteral("/7.WAV")).toLocal8Bit().constData(), SFM_WRITE, &info);
-        QVERIFY(silent);
-        const std::vector<short> zeros(1360, 0);
-        sf_write_short(silent, zeros.data(), sf_count_t(zeros.size()));
-        sf_close(silent);
+        WriteSoundFile(bad + QStringLiteral("/7.WAV"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
+                       std::vector<float>(1360, 0.0f)); // silence
         QVERIFY(QFile::remove(bad + QStringLiteral("/B.WAV")));
 
         const Run run = runTool({QStringLiteral("check"), bad});
@@ -155,7 +134,7 @@ private Q_SLOTS:
     {
         const QString out = work.filePath(QStringLiteral("dial.wav"));
         QCOMPARE(runTool({QStringLiteral("render"), QStringLiteral("555-1234 abc \u00BD"), out, tones}).code, 0);
-        QCOMPARE(decode(out), QStringLiteral("5551234"));
+        QCOMPARE(DecodeDtmf(out, QStringLiteral("wav")), QStringLiteral("5551234"));
         QCOMPARE(infoOf(out).frames, sf_count_t(7 * 1360));
     }
 
@@ -164,18 +143,8 @@ private Q_SLOTS:
         const QString mixed = work.filePath(QStringLiteral("mixed"));
         QCOMPARE(runTool({QStringLiteral("make"), mixed}).code, 0);
         // 1.WAV at 16 kHz in stereo: 0.25 s of its tone pair.
-        SF_INFO info{};
-        info.samplerate = 16000;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open((mixed + QStringLiteral("/1.WAV")).toLocal8Bit().constData(), SFM_WRITE, &info);
-        QVERIFY(f);
-        std::vector<float> frames(4000 * 2);
-        for (std::size_t i = 0; i < 4000; ++i)
-            frames[2 * i] = frames[2 * i + 1] = float(0.3 * std::sin(2 * std::numbers::pi * 697 * double(i) / 16000) +
-                                                      0.3 * std::sin(2 * std::numbers::pi * 1209 * double(i) / 16000));
-        sf_writef_float(f, frames.data(), 4000);
-        sf_close(f);
+        WriteSoundFile(mixed + QStringLiteral("/1.WAV"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 2,
+                       TonePair(697, 1209, 16000, 2, 0.25, 0.25));
 
         const QString out = work.filePath(QStringLiteral("mixed.wav"));
         QCOMPARE(runTool({QStringLiteral("render"), QStringLiteral("21"), out, mixed}).code, 0);
@@ -183,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(rendered.samplerate, 8000); // the first file's format
         QCOMPARE(rendered.channels, 1);
         QCOMPARE(rendered.frames, sf_count_t(1360 + 2000));
-        QCOMPARE(decode(out), QStringLiteral("21"));
+        QCOMPARE(DecodeDtmf(out, QStringLiteral("wav")), QStringLiteral("21"));
     }
 
     void errors_data()

@@ -32,9 +32,10 @@ for ((r = 0; r < RUNS; r++)); do
 done
 
 # Key to sound: a key press (sent by a process already running) and a cold
-# aplay of the same file, in one recording. Times are taken from the
-# recorder's start, whose own delay both share: compare the two.
-declare -a key_lat aplay_lat
+# aplay of the same file, in one recording. Both are timed from the
+# recorder's start, whose own delay is unknown but the same for both, so only
+# their difference is reported.
+declare -a key_minus_aplay
 click_at "$wid" 51 70 # focus on key 5, so Enter presses it
 sleep 0.5
 coproc PRESS { "$BUILD/bench/keypress" Return; }
@@ -45,8 +46,7 @@ for ((r = 0; r < RUNS; r++)); do
   echo >&"${PRESS[1]}"; read -r t_key <&"${PRESS[0]}"; sleep 0.5
   stop_recording
   mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')
-  aplay_lat+=("$(( onsets[0] - (t_aplay - t_rec) / 1000000 ))")
-  key_lat+=("$(( onsets[1] - (t_key - t_rec) / 1000000 ))")
+  key_minus_aplay+=("$(( (onsets[1] - (t_key - t_rec) / 1000000) - (onsets[0] - (t_aplay - t_rec) / 1000000) ))")
 done
 kill "$APP_PID" "$PRESS_PID"; wait_exit "$APP_PID"
 
@@ -82,7 +82,7 @@ cat <<TABLE
 | Figure | Pelorin | Reference | Goal |
 |---|---|---|---|
 | Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ ¼ of aplay's one-process gap, < 5 |
-| Key to sound (ms, from the recorder's start) | $(m "${key_lat[@]}") | cold aplay of the same file: $(m "${aplay_lat[@]}") | less than aplay |
+| Key to sound, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
 | Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 10 % |
 | Peak RSS (MB) | $(mb "${ours_rss[@]}") | minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % |
 | Dial of 10^4 / 10^5 / 10^6 characters, no key (ms) | $(dial 10000 0) / $(dial 100000 0) / $(dial 1000000 0) | growth 10^4 → 10^6 should be about ×100 (linear) | |

@@ -26,7 +26,7 @@ xdotool windowfocus --sync "$wid"
 # wait for it, so all twelve are heard, in order.
 start_recording "$work/keys.raw"
 for k in 1 2 3 4 5 6 7 8 9 0 '*' '#'; do click_at "$wid" ${key_at[$k]}; done
-sleep 2.5
+sleep 3.5 # twelve tones of 170 ms, with room for a slow machine
 expect_heard '1234567890*#' "twelve keys clicked"
 pass "each key clicked plays its own tone"
 

@@ -13,8 +13,10 @@
 
 #include <csignal>
 #include <thread>
-#include <unistd.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,45 @@ qint64 playWaited(TMediaPlayer& player, const QString& path)
 void writeTone(const QString& path, int format, int rate, int channels, double seconds, double low, double high)
 {
     WriteSoundFile(path, format, rate, channels, TonePair(low, high, rate, channels, 0.1, seconds));
+}
+
+// Opens `path`, which must fail and leave the player closed; returns the message.
+QString failedOpen(TMediaPlayer& player, const QString& path)
+{
+    player.FileName = path.toStdString();
+    try {
+        player.Open();
+    } catch (const EMCIDeviceError& e) {
+        return player.State() == TMPState::Closed ? QString::fromLocal8Bit(e.what()) : QStringLiteral("(left open)");
+    }
+    return QStringLiteral("(nothing raised)");
+}
+
+// The same in a child process running as nobody.
+QString failedOpenAsNobody(const QString& path)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("(no pipe)");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string message = "(cannot give up root)";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            TMediaPlayer player;
+            message = failedOpen(player, path).toStdString();
+        }
+        [[maybe_unused]] const auto n = ::write(fds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromLocal8Bit(out);
 }
 
 } // namespace
@@ -136,23 +177,19 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(local.constData(), 0600), 0);
         if (kind == QLatin1String("directory"))
             QVERIFY(QDir().mkpath(path));
-        if (kind == QLatin1String("unreadable")) {
-            if (::geteuid() == 0)
-                QSKIP("root reads every file");
+        // Root reads every file: there a child that has given up root tries it.
+        const bool asNobody = kind == QLatin1String("unreadable") && ::geteuid() == 0;
+        if (kind == QLatin1String("unreadable"))
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        }
+        if (asNobody)
+            QVERIFY(QFile::setPermissions(tones.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                            QFileDevice::ExeOther));
 
         TMediaPlayer player;
         playWaited(player, tones.File(QStringLiteral("1.WAV")));
-        player.FileName = path.toStdString();
-        try {
-            player.Open();
-            QFAIL("Open did not raise");
-        } catch (const EMCIDeviceError& e) {
-            const QString message = QString::fromLocal8Bit(e.what());
-            QVERIFY2(message.contains(path) && message.contains(cause), qPrintable(message));
-        }
-        QCOMPARE(player.State(), TMPState::Closed);
+        const QString message = asNobody ? failedOpenAsNobody(path) : failedOpen(player, path);
+        QVERIFY2(message.contains(path) && message.contains(cause), qPrintable(message));
 
         Recording recording;
         const qint64 ms = playWaited(player, tones.File(QStringLiteral("8.WAV")));

@@ -14,7 +14,7 @@ if [ "${1:-}" = --test ]; then
     multimon-ng sox             # the DTMF decoder that judges what was heard
     xvfb xdotool x11-utils imagemagick libx11-dev libxtst-dev # a real window, driven and photographed
     alsa-utils                  # aplay, the benchmarks' reference player
-    desktop-file-utils appstream dpkg-dev file # validating and packaging a desktop install
+    desktop-file-utils appstream dpkg-dev file man-db # validating and packaging a desktop install
   )
 fi
 missing=()

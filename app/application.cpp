@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QDialog>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -62,10 +63,11 @@ TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<QtAppl
         QObject::connect(quitSignal_.get(), &QSocketNotifier::activated, qt_.get(), [this] {
             char byte;
             [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
+            // A message box waiting for OK would hold the end forever: dismiss it.
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                box->reject();
             if (mainForm_)
                 mainForm_->close();
-            else
-                QCoreApplication::quit();
         });
         struct sigaction sa {};
         sa.sa_handler = onQuitSignal;

@@ -38,6 +38,24 @@ wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "close during a dial: exit code $EXIT_CODE"
 pass "a close during a dial waits for it and ends with 0"
 
+# SIGTERM while the error box waits for OK: the box goes, the program ends with 0.
+mv "$tones/5.WAV" "$tones/5.away"
+start_pelorin "$tones"
+wid=$(window_of Pelorin)
+click_at "$wid" 51 70
+box=
+for _ in $(seq 50); do
+  box=$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null | grep -v "^$wid\$" | head -n 1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "no error box for the missing 5.WAV"
+kill -TERM "$APP_PID"
+wait_exit "$APP_PID"
+[ "$EXIT_CODE" = 0 ] || fail "SIGTERM with the error box open: exit code $EXIT_CODE"
+mv "$tones/5.away" "$tones/5.WAV"
+pass "SIGTERM while the error box is open ends with 0"
+
 # No audio device at start: the report, no keypad window, exit code 1.
 start_pelorin "$tones" PULSE_SERVER=unix:/nonexistent/pelorin/native
 box=$(window_of Anwendungsfehler) || true
@@ -49,3 +67,12 @@ wait_exit "$APP_PID"
 grep -q 'EMCIDeviceError' "$APP_ERR" && grep -q 'audio device cannot be opened' "$APP_ERR" ||
   fail "standard error does not name the error: $(cat "$APP_ERR")"
 pass "no audio device: reported, no window, exit code 1"
+
+# SIGTERM while that report waits for OK still ends the failed start, with 1.
+start_pelorin "$tones" PULSE_SERVER=unix:/nonexistent/pelorin/native
+box=$(window_of Anwendungsfehler) || true
+[ -n "$box" ] || fail "no start-up failure box"
+kill -TERM "$APP_PID"
+wait_exit "$APP_PID"
+[ "$EXIT_CODE" = 1 ] || fail "SIGTERM on the start-up failure box: exit code $EXIT_CODE"
+pass "SIGTERM on the start-up failure box ends with 1"

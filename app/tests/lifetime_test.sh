@@ -43,13 +43,7 @@ mv "$tones/5.WAV" "$tones/5.away"
 start_pelorin "$tones"
 wid=$(window_of Pelorin)
 click_at "$wid" 51 70
-box=
-for _ in $(seq 50); do
-  box=$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null | grep -v "^$wid\$" | head -n 1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || fail "no error box for the missing 5.WAV"
+box=$(box_beside "$wid") || fail "no error box for the missing 5.WAV"
 kill -TERM "$APP_PID"
 wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "SIGTERM with the error box open: exit code $EXIT_CODE"

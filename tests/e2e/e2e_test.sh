@@ -57,13 +57,7 @@ xdotool key ctrl+a BackSpace
 start_recording "$work/missing.raw"
 xdotool type '456'
 xdotool key Return
-box=
-for _ in $(seq 50); do
-  box=$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null | grep -v "^$wid\$" | head -n 1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || fail "no error box for the missing 5.WAV"
+box=$(box_beside "$wid") || fail "no error box for the missing 5.WAV"
 xdotool windowfocus --sync "$box" key Return
 sleep 0.3
 [ -z "$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null | grep -v "^$wid\$")" ] || fail "OK did not close the box"

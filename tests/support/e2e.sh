@@ -17,6 +17,19 @@ window_of() {
   timeout "${2:-10}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
+# box_beside WINDOW: waits up to 5 s for another visible window with the same
+# title as WINDOW (the error box shares the program's title) and prints its id.
+box_beside() {
+  local title box i
+  title=$(xdotool getwindowname "$1")
+  for ((i = 0; i < 50; i++)); do
+    box=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -v "^$1\$" | head -n 1)
+    [ -n "$box" ] && { echo "$box"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # wait_exit PID [SECONDS]: waits for PID (a child of this shell) to end and
 # sets EXIT_CODE, or kills it and sets EXIT_CODE=hung.
 wait_exit() {

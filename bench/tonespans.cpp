@@ -1,16 +1,13 @@
 // Prints where tones are in a recording: one line "ONSET_MS END_MS" per tone.
 //   tonespans FILE [RATE]   FILE: a WAV, or raw 16-bit mono at RATE (default 22050)
-// A tone is a stretch whose 1 ms level stays above a tenth of the loudest;
-// dips shorter than 5 ms inside a tone do not split it.
+
+#include "tones/tool/sound.h"
 
 #include <sndfile.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -30,33 +27,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tonespans: %s: %s\n", path.c_str(), sf_strerror(nullptr));
         return 1;
     }
-    const int window = std::max(1, info.samplerate / 1000);
-    std::vector<float> frame(static_cast<std::size_t>(window * info.channels));
-    std::vector<double> level;
-    while (sf_readf_float(f, frame.data(), window) == window) {
-        double sum = 0;
-        for (float v : frame)
-            sum += double(v) * v;
-        level.push_back(std::sqrt(sum / double(frame.size())));
-    }
+    Sound sound;
+    sound.rate = info.samplerate;
+    sound.channels = info.channels;
+    float frame[4096];
+    const int frames = 4096 / info.channels;
+    for (sf_count_t n; (n = sf_readf_float(f, frame, frames)) > 0;)
+        sound.samples.insert(sound.samples.end(), frame, frame + n * info.channels);
     sf_close(f);
-    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
-    if (loudest <= 0)
-        return 0;
-    const double threshold = loudest / 10;
-    long start = -1, lastLoud = -1;
-    for (long ms = 0; ms < long(level.size()); ++ms) {
-        if (level[std::size_t(ms)] < threshold)
-            continue;
-        if (start >= 0 && ms - lastLoud > 5) {
-            std::printf("%ld %ld\n", start, lastLoud + 1);
-            start = -1;
-        }
-        if (start < 0)
-            start = ms;
-        lastLoud = ms;
-    }
-    if (start >= 0)
-        std::printf("%ld %ld\n", start, lastLoud + 1);
+    for (const ToneSpan& span : ToneSpans(sound))
+        std::printf("%ld %ld\n", span.startMs, span.endMs);
     return 0;
 }

@@ -108,9 +108,12 @@ std::vector<float> TonePair(double low, double high, int rate, int channels, dou
     return data;
 }
 
-void StopAudioServer()
+void KillAudioServer()
 {
-    runPulseScript("stop");
+    QFile pidFile(qEnvironmentVariable("PELORIN_PULSE_DIR") + QStringLiteral("/pulse.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no audio server to kill");
+    ::kill(pidFile.readAll().trimmed().toInt(), SIGKILL);
 }
 
 void StartAudioServer()

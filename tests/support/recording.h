@@ -29,6 +29,7 @@ void WriteSoundFile(const QString& path, int format, int rate, int channels, con
 // silence up to `seconds`, at any rate and channel count.
 std::vector<float> TonePair(double low, double high, int rate, int channels, double toneSeconds, double seconds);
 
-// Kills and restarts the private audio server (pulse-server.sh).
-void StopAudioServer();
+// Kills the private audio server outright, as a crash would (safe from any
+// thread), and starts it again (pulse-server.sh).
+void KillAudioServer();
 void StartAudioServer();

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <csignal>
 #include <thread>
 #include <grp.h>
 #include <sys/stat.h>
@@ -252,9 +251,7 @@ private Q_SLOTS:
         TMediaPlayer player;
         std::thread killer([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            QFile pidFile(qEnvironmentVariable("PELORIN_PULSE_DIR") + QStringLiteral("/pulse.pid"));
-            if (pidFile.open(QIODevice::ReadOnly))
-                ::kill(pidFile.readAll().trimmed().toInt(), SIGKILL);
+            KillAudioServer();
         });
         playWaited(player, path); // must return, not hang and not throw
         killer.join();

@@ -94,33 +94,14 @@ ToneReport CheckToneFile(const std::string& path, char key)
     char digits[128] = {};
     r.heard.assign(digits, dtmf_rx_get(rx.get(), digits, sizeof digits - 1));
 
-    // The first tone: from the first to the last millisecond above a tenth of
-    // the loudest, bridging dips of under 5 ms.
-    constexpr std::size_t ms = kToneRate / 1000;
-    std::vector<double> level;
-    for (std::size_t i = 0; i + ms <= pcm.size(); i += ms) {
-        double sum = 0;
-        for (std::size_t j = i; j < i + ms; ++j)
-            sum += double(pcm[j]) * pcm[j];
-        level.push_back(std::sqrt(sum / ms));
-    }
-    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
-    long start = -1, end = -1;
-    if (loudest > 30) { // about -60 dBm0: quieter is silence
-        for (long i = 0; i < long(level.size()); ++i) {
-            if (level[std::size_t(i)] < loudest / 10)
-                continue;
-            if (start >= 0 && i - end > 5)
-                break;
-            if (start < 0)
-                start = i;
-            end = i + 1;
-        }
-    }
-    if (start < 0) {
+    // Quieter than about -60 dBm0 is silence.
+    const std::vector<ToneSpan> spans = ToneSpans(sound, 30.0 / 32768);
+    if (spans.empty()) {
         r.problem = "silence: no tone";
         return r;
     }
+    constexpr std::size_t ms = kToneRate / 1000;
+    const long start = spans.front().startMs, end = spans.front().endMs;
     r.toneMs = double(end - start);
     r.silenceMs = double(long(pcm.size()) / long(ms) - end);
 

@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -51,6 +53,37 @@ void WriteSound(const std::string& path, const Sound& sound)
     sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if (sf_writef_float(file.get(), sound.samples.data(), sound.Frames()) != sound.Frames())
         throw std::runtime_error("cannot write " + path + ": " + sf_strerror(file.get()));
+}
+
+std::vector<ToneSpan> ToneSpans(const Sound& sound, double silence)
+{
+    const auto window = static_cast<std::size_t>(std::max(1, sound.rate / 1000) * sound.channels);
+    std::vector<double> level;
+    for (std::size_t i = 0; i + window <= sound.samples.size(); i += window) {
+        double sum = 0;
+        for (std::size_t j = i; j < i + window; ++j)
+            sum += double(sound.samples[j]) * sound.samples[j];
+        level.push_back(std::sqrt(sum / double(window)));
+    }
+    std::vector<ToneSpan> spans;
+    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+    if (loudest <= silence)
+        return spans;
+    long start = -1, lastLoud = -1;
+    for (long ms = 0; ms < long(level.size()); ++ms) {
+        if (level[std::size_t(ms)] < loudest / 10)
+            continue;
+        if (start >= 0 && ms - lastLoud > 5) {
+            spans.push_back({start, lastLoud + 1});
+            start = -1;
+        }
+        if (start < 0)
+            start = ms;
+        lastLoud = ms;
+    }
+    if (start >= 0)
+        spans.push_back({start, lastLoud + 1});
+    return spans;
 }
 
 Sound Converted(const Sound& sound, int rate, int channels)

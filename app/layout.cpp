@@ -1,128 +1,77 @@
 // The window's stored layout: every control with its parent, position and
-// size in pixels, caption, and name; creation order is tab order.
+// size in pixels, caption, accessible name and tab order.
 
 #include "app/main.h"
 
-#include "app/edit.h"
-
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-
 namespace {
 
-enum class Parent { Form, GroupBox };
+using enum TControlKind;
 
-struct Rect {
-    int left, top, width, height;
+constexpr TLayoutItem kItems[] = {
+    // kind, name, parent, {left, top, width, height}, caption, accessible name, tab order, own font, default
+    {Edit, "ToDial", "", {5, 164, 105, 21}, "", "Dial string", 1},
+    {Button, "Button10", "", {5, 190, 50, 25}, "Dial", "Dial", 2, false, true},
+    {Button, "Button11", "", {61, 190, 50, 25}, "&Exit", "Exit", 3},
+    {GroupBox, "GroupBox1", "", {5, 1, 105, 159}, "", "Keypad", 4},
+    {Label, "Label2", "GroupBox1", {41, 9, 21, 13}, "ABC", "", -1},
+    {Label, "Label3", "GroupBox1", {71, 9, 21, 13}, "DEF", "", -1},
+    {Label, "Label4", "GroupBox1", {11, 45, 19, 13}, "GHI", "", -1},
+    {Label, "Label5", "GroupBox1", {41, 45, 18, 13}, "JKL", "", -1},
+    {Label, "Label6", "GroupBox1", {69, 45, 25, 13}, "MNO", "", -1},
+    {Label, "Label7", "GroupBox1", {5, 81, 30, 13}, "PQRS", "", -1},
+    {Label, "Label8", "GroupBox1", {40, 81, 22, 13}, "TUV", "", -1},
+    {Label, "Label9", "GroupBox1", {65, 81, 32, 13}, "WXYZ", "", -1},
+    {Label, "Label10", "GroupBox1", {39, 117, 23, 13}, "OPR", "", -1},
+    {Button, "Button1", "GroupBox1", {11, 23, 20, 20}, "1", "one", 0, true},
+    {Button, "Button2", "GroupBox1", {41, 23, 20, 20}, "2", "two", 1, true},
+    {Button, "Button3", "GroupBox1", {71, 23, 20, 20}, "3", "three", 2, true},
+    {Button, "Button4", "GroupBox1", {11, 59, 20, 20}, "4", "four", 3, true},
+    {Button, "Button5", "GroupBox1", {41, 59, 20, 20}, "5", "five", 4, true},
+    {Button, "Button6", "GroupBox1", {71, 59, 20, 20}, "6", "six", 5, true},
+    {Button, "Button7", "GroupBox1", {11, 95, 20, 20}, "7", "seven", 6, true},
+    {Button, "Button8", "GroupBox1", {41, 95, 20, 20}, "8", "eight", 7, true},
+    {Button, "Button9", "GroupBox1", {71, 95, 20, 20}, "9", "nine", 8, true},
+    {Button, "ButtonAst", "GroupBox1", {11, 131, 20, 20}, "*", "star", 9, true},
+    {Button, "Button0", "GroupBox1", {40, 131, 20, 20}, "0", "zero", 10, true},
+    {Button, "ButtonPound", "GroupBox1", {71, 131, 20, 20}, "#", "pound", 11, true},
 };
-
-struct ButtonDef {
-    QPushButton* TForm1::*field;
-    const char* name;
-    Parent parent;
-    Rect rect;
-    const char* caption;
-    const char* accessibleName;
-};
-
-struct LabelDef {
-    QLabel* TForm1::*field;
-    const char* name;
-    Rect rect;
-    const char* caption;
-};
-
-constexpr Rect kClientArea{0, 0, 115, 218};
-constexpr Rect kToDial{5, 164, 105, 21};
-constexpr Rect kGroupBox1{5, 1, 105, 159};
-
-constexpr ButtonDef kButtons[] = {
-    {&TForm1::Button10, "Button10", Parent::Form, {5, 190, 50, 25}, "Dial", "Dial"},
-    {&TForm1::Button11, "Button11", Parent::Form, {61, 190, 50, 25}, "&Exit", "Exit"},
-    {&TForm1::Button1, "Button1", Parent::GroupBox, {11, 23, 20, 20}, "1", "one"},
-    {&TForm1::Button2, "Button2", Parent::GroupBox, {41, 23, 20, 20}, "2", "two"},
-    {&TForm1::Button3, "Button3", Parent::GroupBox, {71, 23, 20, 20}, "3", "three"},
-    {&TForm1::Button4, "Button4", Parent::GroupBox, {11, 59, 20, 20}, "4", "four"},
-    {&TForm1::Button5, "Button5", Parent::GroupBox, {41, 59, 20, 20}, "5", "five"},
-    {&TForm1::Button6, "Button6", Parent::GroupBox, {71, 59, 20, 20}, "6", "six"},
-    {&TForm1::Button7, "Button7", Parent::GroupBox, {11, 95, 20, 20}, "7", "seven"},
-    {&TForm1::Button8, "Button8", Parent::GroupBox, {41, 95, 20, 20}, "8", "eight"},
-    {&TForm1::Button9, "Button9", Parent::GroupBox, {71, 95, 20, 20}, "9", "nine"},
-    {&TForm1::ButtonAst, "ButtonAst", Parent::GroupBox, {11, 131, 20, 20}, "*", "star"},
-    {&TForm1::Button0, "Button0", Parent::GroupBox, {40, 131, 20, 20}, "0", "zero"},
-    {&TForm1::ButtonPound, "ButtonPound", Parent::GroupBox, {71, 131, 20, 20}, "#", "pound"},
-};
-
-constexpr LabelDef kLabels[] = {
-    {&TForm1::Label2, "Label2", {41, 9, 21, 13}, "ABC"},   {&TForm1::Label3, "Label3", {71, 9, 21, 13}, "DEF"},
-    {&TForm1::Label4, "Label4", {11, 45, 19, 13}, "GHI"},  {&TForm1::Label5, "Label5", {41, 45, 18, 13}, "JKL"},
-    {&TForm1::Label6, "Label6", {69, 45, 25, 13}, "MNO"},  {&TForm1::Label7, "Label7", {5, 81, 30, 13}, "PQRS"},
-    {&TForm1::Label8, "Label8", {40, 81, 22, 13}, "TUV"},  {&TForm1::Label9, "Label9", {65, 81, 32, 13}, "WXYZ"},
-    {&TForm1::Label10, "Label10", {39, 117, 23, 13}, "OPR"},
-};
-
-void place(QWidget* w, const char* name, const Rect& r)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(r.left, r.top, r.width, r.height);
-}
-
-// The layout's font where it exists, else a sans-serif of like metrics.
-QFont storedFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
 
 } // namespace
 
+// Designed at 96 dpi; the caption is replaced by the title in FormCreate.
+const TFormLayout kForm1Layout{"Form1", "Form1", 115, 218, {"MS Sans Serif", -11}};
+const std::span<const TLayoutItem> kForm1Controls{kItems};
+
 void TForm1::LoadLayout()
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Form1"));
-    setFont(storedFont());
-    resize(kClientArea.width, kClientArea.height);
+    Load(kForm1Layout, kForm1Controls);
+    ToDial = Find<TEdit>("ToDial");
+    Button10 = Find<TButton>("Button10");
+    Button11 = Find<TButton>("Button11");
+    GroupBox1 = Find<TGroupBox>("GroupBox1");
+    Button1 = Find<TButton>("Button1");
+    Button2 = Find<TButton>("Button2");
+    Button3 = Find<TButton>("Button3");
+    Button4 = Find<TButton>("Button4");
+    Button5 = Find<TButton>("Button5");
+    Button6 = Find<TButton>("Button6");
+    Button7 = Find<TButton>("Button7");
+    Button8 = Find<TButton>("Button8");
+    Button9 = Find<TButton>("Button9");
+    Button0 = Find<TButton>("Button0");
+    ButtonAst = Find<TButton>("ButtonAst");
+    ButtonPound = Find<TButton>("ButtonPound");
+    Label2 = Find<TLabel>("Label2");
+    Label3 = Find<TLabel>("Label3");
+    Label4 = Find<TLabel>("Label4");
+    Label5 = Find<TLabel>("Label5");
+    Label6 = Find<TLabel>("Label6");
+    Label7 = Find<TLabel>("Label7");
+    Label8 = Find<TLabel>("Label8");
+    Label9 = Find<TLabel>("Label9");
+    Label10 = Find<TLabel>("Label10");
 
     MediaPlayer1 = std::make_unique<TMediaPlayer>();
     MediaPlayer1->DeviceType = TMPDeviceTypes::dtWaveAudio;
     MediaPlayer1->AutoOpen = true;
-
-    ToDial = new TEdit(this);
-    place(ToDial, "ToDial", kToDial);
-    ToDial->setAccessibleName(QStringLiteral("Dial string"));
-
-    const auto makeButtons = [this](Parent parent, QWidget* parentWidget) {
-        for (const ButtonDef& def : kButtons) {
-            if (def.parent != parent)
-                continue;
-            auto* button = new QPushButton(QString::fromLatin1(def.caption), parentWidget);
-            place(button, def.name, def.rect);
-            button->setAccessibleName(QString::fromLatin1(def.accessibleName));
-            if (parent == Parent::GroupBox)
-                button->setFont(storedFont()); // the keys carry their own font
-            this->*def.field = button;
-        }
-    };
-    makeButtons(Parent::Form, this);
-    Button10->setDefault(true);
-
-    GroupBox1 = new QGroupBox(this);
-    place(GroupBox1, "GroupBox1", kGroupBox1);
-    GroupBox1->setFocusPolicy(Qt::ClickFocus); // reached by the arrows, passed over by Tab
-    GroupBox1->setAccessibleName(QStringLiteral("Keypad"));
-    makeButtons(Parent::GroupBox, GroupBox1);
-
-    for (const LabelDef& def : kLabels) {
-        auto* label = new QLabel(QString::fromLatin1(def.caption), GroupBox1);
-        place(label, def.name, def.rect);
-        // Sized to its text, as the stored widths were, so no caption is cut.
-        label->resize(std::max(def.rect.width, label->sizeHint().width()), def.rect.height);
-        this->*def.field = label;
-    }
-    FinishLoading();
 }

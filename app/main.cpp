@@ -1,11 +1,8 @@
 #include "app/main.h"
 
-#include "app/application.h"
-#include "app/tonewait.h"
 #include "tones/keytable.h"
-
-#include <QFile>
-#include <QPushButton>
+#include "ui/application.h"
+#include "ui/tonewait.h"
 
 TForm1* Form1 = nullptr;
 
@@ -13,11 +10,10 @@ TForm1::TForm1()
 {
     Form1 = this;
     LoadLayout();
-    toneWait_ = new TToneWait(this);
-    MediaPlayer1->SetWaitHook(toneWait_);
+    MediaPlayer1->SetWaitHook(&Application->ToneWait());
     BindEvents();
     MediaPlayer1->Loaded();
-    Application->Dispatch([this] { FormCreate(this); });
+    Loaded();
 }
 
 TForm1::~TForm1()
@@ -28,50 +24,50 @@ TForm1::~TForm1()
 
 void TForm1::BindEvents()
 {
-    const auto bind = [this](QPushButton* button, TClickHandler handler) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button, handler] { Application->Dispatch([&] { (this->*handler)(button); }); });
+    const auto bind = [this](TButton* button, TClickHandler handler) {
+        button->OnClick = [this, handler](TObject* sender) { (this->*handler)(sender); };
     };
     for (std::size_t i = 0; i < kKeys.size(); ++i)
         if (!kKeys[i].button.empty())
-            bind(findChild<QPushButton*>(QString::fromLatin1(kKeys[i].button.data(), qsizetype(kKeys[i].button.size()))), kKeyHandlers[i]);
+            bind(Find<TButton>(kKeys[i].button), kKeyHandlers[i]);
     bind(Button10, &TForm1::Button10Click);
     bind(Button11, &TForm1::Button11Click);
+    OnCreate = [this](TObject* sender) { FormCreate(sender); };
 }
 
-void TForm1::Button1Click(QObject*) { DoBeep(QStringLiteral("1")); }
-void TForm1::Button2Click(QObject*) { DoBeep(QStringLiteral("2")); }
-void TForm1::Button3Click(QObject*) { DoBeep(QStringLiteral("3")); }
-void TForm1::Button4Click(QObject*) { DoBeep(QStringLiteral("4")); }
-void TForm1::Button5Click(QObject*) { DoBeep(QStringLiteral("5")); }
-void TForm1::Button6Click(QObject*) { DoBeep(QStringLiteral("6")); }
-void TForm1::Button7Click(QObject*) { DoBeep(QStringLiteral("7")); }
-void TForm1::Button8Click(QObject*) { DoBeep(QStringLiteral("8")); }
-void TForm1::Button9Click(QObject*) { DoBeep(QStringLiteral("9")); }
-void TForm1::ButtonAstClick(QObject*) { DoBeep(QStringLiteral("Ast")); }
-void TForm1::Button0Click(QObject*) { DoBeep(QStringLiteral("0")); }
-void TForm1::ButtonPoundClick(QObject*) { DoBeep(QStringLiteral("#")); }
-void TForm1::ButtonAClick(QObject*) { DoBeep(QStringLiteral("A")); }
-void TForm1::ButtonBClick(QObject*) { DoBeep(QStringLiteral("B")); }
-void TForm1::ButtonCClick(QObject*) { DoBeep(QStringLiteral("C")); }
-void TForm1::ButtonDClick(QObject*) { DoBeep(QStringLiteral("D")); }
+void TForm1::Button1Click(TObject*) { DoBeep("1"); }
+void TForm1::Button2Click(TObject*) { DoBeep("2"); }
+void TForm1::Button3Click(TObject*) { DoBeep("3"); }
+void TForm1::Button4Click(TObject*) { DoBeep("4"); }
+void TForm1::Button5Click(TObject*) { DoBeep("5"); }
+void TForm1::Button6Click(TObject*) { DoBeep("6"); }
+void TForm1::Button7Click(TObject*) { DoBeep("7"); }
+void TForm1::Button8Click(TObject*) { DoBeep("8"); }
+void TForm1::Button9Click(TObject*) { DoBeep("9"); }
+void TForm1::ButtonAstClick(TObject*) { DoBeep("Ast"); }
+void TForm1::Button0Click(TObject*) { DoBeep("0"); }
+void TForm1::ButtonPoundClick(TObject*) { DoBeep("#"); }
+void TForm1::ButtonAClick(TObject*) { DoBeep("A"); }
+void TForm1::ButtonBClick(TObject*) { DoBeep("B"); }
+void TForm1::ButtonCClick(TObject*) { DoBeep("C"); }
+void TForm1::ButtonDClick(TObject*) { DoBeep("D"); }
 
 // Plays the key's tone file from the working directory to its end.
-void TForm1::DoBeep(const QString& stem)
+void TForm1::DoBeep(const std::string& stem)
 {
-    MediaPlayer1->FileName = QFile::encodeName(stem + QLatin1String(kToneSuffix.data(), qsizetype(kToneSuffix.size()))).toStdString();
+    MediaPlayer1->FileName = stem + std::string(kToneSuffix);
     MediaPlayer1->Open();
     // After the open, which would otherwise consume it.
     MediaPlayer1->Wait = true;
     MediaPlayer1->Play();
 }
 
-void TForm1::Button11Click(QObject*)
+void TForm1::Button11Click(TObject*)
 {
-    close();
+    Close();
 }
 
-void TForm1::FormCreate(QObject*)
+void TForm1::FormCreate(TObject*)
 {
-    Form1->setWindowTitle(Application->Title());
+    Form1->SetCaption(Application->Title());
 }

@@ -1,25 +1,20 @@
 #pragma once
 
 // The keypad window. Its controls are built from the stored layout (layout.cpp),
-// each bound to one handler through the application's error edge. A key's
-// handler calls DoBeep with the key's tone stem, and DoBeep plays that file
-// with MediaPlayer1 to its end; Button10Click (dialing/) runs the key handlers
-// for the text of ToDial. Errors are not caught here: they leave the handler
-// and reach the error box.
+// each button bound to one handler through the application's error edge. A
+// key's handler calls DoBeep with the key's tone stem, and DoBeep plays that
+// file with MediaPlayer1 to its end; Button10Click (dialing/) runs the key
+// handlers for the text of ToDial. Errors are not caught here: they leave the
+// handler and reach the error box.
 
-#include "app/form.h"
 #include "tones/mediaplayer.h"
-
-#include <QString>
+#include "ui/controls.h"
+#include "ui/form.h"
 
 #include <array>
 #include <memory>
-
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class TEdit;
-class TToneWait;
+#include <span>
+#include <string>
 
 class TForm1 : public TForm {
 public:
@@ -28,61 +23,59 @@ public:
 
     std::unique_ptr<TMediaPlayer> MediaPlayer1;
     TEdit* ToDial = nullptr;
-    QPushButton* Button10 = nullptr;
-    QPushButton* Button11 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QPushButton* Button6 = nullptr;
-    QPushButton* Button7 = nullptr;
-    QPushButton* Button8 = nullptr;
-    QPushButton* Button9 = nullptr;
-    QPushButton* Button0 = nullptr;
-    QPushButton* ButtonAst = nullptr;
-    QPushButton* ButtonPound = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label10 = nullptr;
+    TButton* Button10 = nullptr;
+    TButton* Button11 = nullptr;
+    TGroupBox* GroupBox1 = nullptr;
+    TButton* Button1 = nullptr;
+    TButton* Button2 = nullptr;
+    TButton* Button3 = nullptr;
+    TButton* Button4 = nullptr;
+    TButton* Button5 = nullptr;
+    TButton* Button6 = nullptr;
+    TButton* Button7 = nullptr;
+    TButton* Button8 = nullptr;
+    TButton* Button9 = nullptr;
+    TButton* Button0 = nullptr;
+    TButton* ButtonAst = nullptr;
+    TButton* ButtonPound = nullptr;
+    TLabel* Label2 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label5 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* Label8 = nullptr;
+    TLabel* Label9 = nullptr;
+    TLabel* Label10 = nullptr;
 
-    void Button1Click(QObject* sender);
-    void Button2Click(QObject* sender);
-    void Button3Click(QObject* sender);
-    void Button4Click(QObject* sender);
-    void Button5Click(QObject* sender);
-    void Button6Click(QObject* sender);
-    void Button7Click(QObject* sender);
-    void Button8Click(QObject* sender);
-    void Button9Click(QObject* sender);
-    void ButtonAstClick(QObject* sender);
-    void Button0Click(QObject* sender);
-    void ButtonPoundClick(QObject* sender);
-    void ButtonAClick(QObject* sender);
-    void ButtonBClick(QObject* sender);
-    void ButtonCClick(QObject* sender);
-    void ButtonDClick(QObject* sender);
-    void Button10Click(QObject* sender);
-    void DoBeep(const QString& stem);
-    void Hack(int position, QString& out);
-    void Button11Click(QObject* sender);
-    void FormCreate(QObject* sender);
+    void Button1Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button3Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    void Button5Click(TObject* Sender);
+    void Button6Click(TObject* Sender);
+    void Button7Click(TObject* Sender);
+    void Button8Click(TObject* Sender);
+    void Button9Click(TObject* Sender);
+    void ButtonAstClick(TObject* Sender);
+    void Button0Click(TObject* Sender);
+    void ButtonPoundClick(TObject* Sender);
+    void ButtonAClick(TObject* Sender);
+    void ButtonBClick(TObject* Sender);
+    void ButtonCClick(TObject* Sender);
+    void ButtonDClick(TObject* Sender);
+    void Button10Click(TObject* Sender);
+    void DoBeep(const std::string& stem);
+    void Hack(int position, std::string& out);
+    void Button11Click(TObject* Sender);
+    void FormCreate(TObject* Sender);
 
 private:
     void LoadLayout();
     void BindEvents();
-
-    TToneWait* toneWait_ = nullptr;
 };
 
-using TClickHandler = void (TForm1::*)(QObject*);
+using TClickHandler = void (TForm1::*)(TObject*);
 
 // The key handlers in key-table order (kKeys).
 inline constexpr std::array<TClickHandler, 16> kKeyHandlers{
@@ -91,5 +84,9 @@ inline constexpr std::array<TClickHandler, 16> kKeyHandlers{
     &TForm1::Button9Click, &TForm1::Button0Click, &TForm1::ButtonAstClick, &TForm1::ButtonPoundClick,
     &TForm1::ButtonAClick, &TForm1::ButtonBClick, &TForm1::ButtonCClick,   &TForm1::ButtonDClick,
 };
+
+// The stored layout of Form1.
+extern const TFormLayout kForm1Layout;
+extern const std::span<const TLayoutItem> kForm1Controls;
 
 extern TForm1* Form1;

@@ -1,8 +1,8 @@
 // The program's entry: title, main window, event loop.
 
-#include "app/application.h"
 #include "app/main.h"
 #include "tones/mediaplayer.h"
+#include "ui/application.h"
 
 int main(int argc, char** argv)
 {
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     TMediaPlayer::PreopenDevice();
     TApplication application(argc, argv);
     Application->Initialize();
-    Application->SetTitle(QStringLiteral("Pelorin"));
+    Application->SetTitle("Pelorin");
     try {
         Application->CreateForm(Form1);
     } catch (const std::exception& e) {

@@ -3,11 +3,10 @@
 // "N K MS_BEYOND_TONES" per run; run it in a folder of tone files.
 //   dialbench TONE_MS N... (K is 0, then 20, for each N)
 
-#include "app/application.h"
 #include "app/main.h"
+#include "ui/application.h"
 
 #include <QElapsedTimer>
-#include "app/edit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +18,16 @@ int main(int argc, char** argv)
         return 2;
     }
     TApplication application(argc, argv);
-    Application->SetTitle(QStringLiteral("Pelorin"));
+    Application->SetTitle("Pelorin");
     Application->CreateForm(Form1);
     const double toneMs = std::atof(argv[1]);
     for (int a = 2; a < argc; ++a) {
         const qsizetype n = std::atol(argv[a]);
         for (const int keys : {0, 20}) {
-            QString text(n, QLatin1Char('x'));
+            std::string text(static_cast<std::size_t>(n), 'x');
             for (int k = 0; k < keys; ++k)
-                text[n * k / keys] = QLatin1Char('5');
-            Form1->ToDial->setText(text);
+                text[static_cast<std::size_t>(n * k / keys)] = '5';
+            Form1->ToDial->SetText(text);
             QElapsedTimer clock;
             clock.start();
             Form1->Button10Click(Form1);

@@ -13,10 +13,11 @@ std::future<std::unique_ptr<WaveOut>> preopened;
 
 class BlockingWait final : public TWaitHook {
 public:
-    void Wait(const std::function<bool()>& finished) override
+    bool Wait(const std::function<bool()>& finished) override
     {
         std::unique_lock lock(mutex_);
         woken_.wait(lock, finished);
+        return true;
     }
     void Wake() override
     {
@@ -76,7 +77,8 @@ void TMediaPlayer::Open()
     if (!FileName.empty())
         source = OpenToneSource(FileName);
     // The output is kept from tone to tone; only a failed one is replaced.
-    if (!out_ || !out_->Usable()) {
+    keptDevice_ = out_ && out_->Usable();
+    if (!keptDevice_) {
         out_.reset();
         out_ = preopened.valid() ? preopened.get() : OpenWaveOut();
     }
@@ -94,16 +96,37 @@ void TMediaPlayer::Play()
     }
     finished_ = false;
     stop_ = false;
-    worker_ = std::thread([this] {
+    reopenError_.reset();
+    worker_ = std::thread([this, kept = std::exchange(keptDevice_, false)] {
         PlayResult result = out_->Play(*source_, stop_);
+        // A kept device that died while idle (the sound server restarted)
+        // takes nothing: the tone goes to a fresh one instead.
+        if (result.code && !result.tookSound && kept && !stop_) {
+            out_.reset();
+            try {
+                out_ = OpenWaveOut();
+                source_->Rewind();
+                result = out_->Play(*source_, stop_);
+            } catch (const EMCIDeviceError& e) {
+                reopenError_ = std::make_unique<EMCIDeviceError>(e);
+                result = {};
+            }
+        }
         playCode_ = result.code;
         playDetail_ = std::move(result.detail);
         finished_ = true;
         hook_->Wake();
     });
     if (wait) {
-        hook_->Wait([this] { return finished_.load(); });
+        const bool finished = hook_->Wait([this] { return finished_.load(); });
         endPlay();
+        if (!finished)
+            throw EAbort();
+        if (reopenError_) {
+            source_.reset();
+            deviceOpen_ = false;
+            throw EMCIDeviceError(*std::exchange(reopenError_, nullptr));
+        }
     }
 }
 

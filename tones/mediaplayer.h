@@ -27,8 +27,9 @@ enum class TMPState {
 class TWaitHook {
 public:
     virtual ~TWaitHook() = default;
-    // Runs on the thread that asked to play; returns once finished() is true.
-    virtual void Wait(const std::function<bool()>& finished) = 0;
+    // Runs on the thread that asked to play; returns true once finished() is
+    // true, or false when the wait was given up (the program is ending).
+    virtual bool Wait(const std::function<bool()>& finished) = 0;
     // Called from the playback thread right after finished() became true.
     virtual void Wake() = 0;
 };
@@ -53,7 +54,10 @@ public:
     // device when it is empty). Throws EMCIDeviceError; the player is then closed.
     void Open();
     // Plays from the current position to the end. A failure is only recorded
-    // in Error() and ErrorMessage(), never thrown.
+    // in Error() and ErrorMessage(), never thrown, with two exceptions of a
+    // waited play: a device kept from an earlier tone that turns out dead is
+    // opened again, and that open's failure is thrown like Open's; a wait
+    // given up because the program is ending stops the tone and throws EAbort.
     void Play();
     void Close();
 
@@ -81,6 +85,8 @@ private:
     std::atomic<bool> stop_{false};
     int playCode_ = 0;
     std::string playDetail_;
+    bool keptDevice_ = false; // out_ was open before this file's Open
+    std::unique_ptr<EMCIDeviceError> reopenError_;
     int error_ = 0;
     std::string errorMessage_;
 };

@@ -22,6 +22,7 @@ public:
 struct PlayResult {
     int code = 0; // an MCIErrorCode
     std::string detail;
+    bool tookSound = false; // the device accepted some of the tone before it failed
 };
 
 class WaveOut {

@@ -4,12 +4,14 @@
 // the generated tone files as working directory, and a watcher that answers
 // the modal error box and remembers what it showed.
 
-#include "app/application.h"
-#include "app/edit.h"
 #include "app/main.h"
 #include "tests/support/tonedir.h"
+#include "ui/application.h"
+#include "ui/qt/widget.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -65,7 +67,7 @@ private:
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         TApplication application(argc, argv);                                                                          \
-        Application->SetTitle(QStringLiteral("Pelorin"));                                                             \
+        Application->SetTitle("Pelorin");                                                             \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -21,17 +21,17 @@ private Q_SLOTS:
     {
         KeypadFixture keypad(kTiming);
         QVERIFY(Form1);
-        QCOMPARE(Form1->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(Widget(Form1)->objectName(), QStringLiteral("Form1"));
         const std::pair<QObject*, const char*> fields[] = {
-            {Form1->ToDial, "ToDial"},       {Form1->Button10, "Button10"},   {Form1->Button11, "Button11"},
-            {Form1->GroupBox1, "GroupBox1"}, {Form1->Button1, "Button1"},     {Form1->Button2, "Button2"},
-            {Form1->Button3, "Button3"},     {Form1->Button4, "Button4"},     {Form1->Button5, "Button5"},
-            {Form1->Button6, "Button6"},     {Form1->Button7, "Button7"},     {Form1->Button8, "Button8"},
-            {Form1->Button9, "Button9"},     {Form1->Button0, "Button0"},     {Form1->ButtonAst, "ButtonAst"},
-            {Form1->ButtonPound, "ButtonPound"}, {Form1->Label2, "Label2"},   {Form1->Label3, "Label3"},
-            {Form1->Label4, "Label4"},       {Form1->Label5, "Label5"},       {Form1->Label6, "Label6"},
-            {Form1->Label7, "Label7"},       {Form1->Label8, "Label8"},       {Form1->Label9, "Label9"},
-            {Form1->Label10, "Label10"},
+            {Widget(Form1->ToDial), "ToDial"},       {Widget(Form1->Button10), "Button10"},   {Widget(Form1->Button11), "Button11"},
+            {Widget(Form1->GroupBox1), "GroupBox1"}, {Widget(Form1->Button1), "Button1"},     {Widget(Form1->Button2), "Button2"},
+            {Widget(Form1->Button3), "Button3"},     {Widget(Form1->Button4), "Button4"},     {Widget(Form1->Button5), "Button5"},
+            {Widget(Form1->Button6), "Button6"},     {Widget(Form1->Button7), "Button7"},     {Widget(Form1->Button8), "Button8"},
+            {Widget(Form1->Button9), "Button9"},     {Widget(Form1->Button0), "Button0"},     {Widget(Form1->ButtonAst), "ButtonAst"},
+            {Widget(Form1->ButtonPound), "ButtonPound"}, {Widget(Form1->Label2), "Label2"},   {Widget(Form1->Label3), "Label3"},
+            {Widget(Form1->Label4), "Label4"},       {Widget(Form1->Label5), "Label5"},       {Widget(Form1->Label6), "Label6"},
+            {Widget(Form1->Label7), "Label7"},       {Widget(Form1->Label8), "Label8"},       {Widget(Form1->Label9), "Label9"},
+            {Widget(Form1->Label10), "Label10"},
         };
         for (const auto& [field, name] : fields) {
             QVERIFY2(field, name);
@@ -39,8 +39,8 @@ private Q_SLOTS:
         }
         QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
         // The caption is the title before the window is ever shown.
-        QVERIFY(!Form1->isVisible());
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("Pelorin"));
+        QVERIFY(!Widget(Form1)->isVisible());
+        QCOMPARE(Widget(Form1)->windowTitle(), QStringLiteral("Pelorin"));
     }
 
     void everyKeyPlaysItsOwnFileToItsEnd()
@@ -55,7 +55,7 @@ private Q_SLOTS:
             if (kKeys[i].button.empty())
                 (Form1->*kKeyHandlers[i])(Form1);
             else
-                QTest::mouseClick(Form1->findChild<QPushButton*>(QString::fromLatin1(kKeys[i].button.data(),
+                QTest::mouseClick(Widget(Form1)->findChild<QPushButton*>(QString::fromLatin1(kKeys[i].button.data(),
                                                                                      qsizetype(kKeys[i].button.size()))),
                                   Qt::LeftButton);
             QVERIFY(clock.elapsed() >= kToneMs * 97 / 100);
@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         KeypadFixture keypad(kTiming);
         bool ranDuringTone = false;
-        QTimer::singleShot(30, Form1, [&] { ranDuringTone = Form1->MediaPlayer1->State() == TMPState::Playing; });
+        QTimer::singleShot(30, Widget(Form1), [&] { ranDuringTone = Form1->MediaPlayer1->State() == TMPState::Playing; });
         Form1->Button5Click(Form1);
         QVERIFY(ranDuringTone);
     }
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(keypad.File(QStringLiteral("7.WAV"))));
         BoxWatcher watcher;
         Recording recording;
-        QTest::mouseClick(Form1->Button7, Qt::LeftButton);
+        QTest::mouseClick(Widget(Form1->Button7), Qt::LeftButton);
         QCOMPARE(watcher.boxes.size(), std::size_t(1));
         const ShownBox& box = watcher.boxes.front();
         QCOMPARE(box.title, QStringLiteral("Pelorin"));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(Form1->MediaPlayer1->State(), TMPState::Closed);
-        QTest::mouseClick(Form1->Button8, Qt::LeftButton);
+        QTest::mouseClick(Widget(Form1->Button8), Qt::LeftButton);
         QCOMPARE(recording.StopAndDecode(), QStringLiteral("8"));
     }
 
@@ -129,16 +129,16 @@ private Q_SLOTS:
     void closeDuringAToneWaitsForItsEnd()
     {
         KeypadFixture keypad(kTiming);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Widget(Form1)->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(Form1)));
         bool visibleAfterClose = false;
-        QTimer::singleShot(30, Form1, [&] {
-            Form1->close();
-            visibleAfterClose = Form1->isVisible();
+        QTimer::singleShot(30, Widget(Form1), [&] {
+            Widget(Form1)->close();
+            visibleAfterClose = Widget(Form1)->isVisible();
         });
-        QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+        QTest::mouseClick(Widget(Form1->Button5), Qt::LeftButton);
         QVERIFY(visibleAfterClose);
-        QTRY_VERIFY(!Form1->isVisible());
+        QTRY_VERIFY(!Widget(Form1)->isVisible());
     }
 };
 

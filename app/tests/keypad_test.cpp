@@ -38,7 +38,7 @@ const Placed kPlaced[] = {
 
 QWidget* child(const QString& name)
 {
-    return name == QLatin1String("Form1") ? Form1 : Form1->findChild<QWidget*>(name);
+    return name == QLatin1String("Form1") ? Widget(Form1) : Widget(Form1)->findChild<QWidget*>(name);
 }
 
 } // namespace
@@ -53,17 +53,17 @@ private Q_SLOTS:
     {
         keypad_ = std::make_unique<KeypadFixture>(kShort);
         clicked_.clear();
-        for (QPushButton* button : Form1->findChildren<QPushButton*>())
+        for (QPushButton* button : Widget(Form1)->findChildren<QPushButton*>())
             connect(button, &QPushButton::clicked, this, [this, button] { clicked_ << button->objectName(); });
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Widget(Form1)->show();
+        QVERIFY(QTest::qWaitForWindowActive(Widget(Form1)));
     }
     void cleanup() { keypad_.reset(); }
 
     void layoutIsAsStored()
     {
-        QCOMPARE(Form1->size(), QSize(115, 218));
-        QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+        QCOMPARE(Widget(Form1)->size(), QSize(115, 218));
+        QCOMPARE(Widget(Form1)->minimumSize(), Widget(Form1)->maximumSize());
         for (const Placed& p : kPlaced) {
             QWidget* w = child(QString::fromLatin1(p.name));
             QVERIFY2(w, p.name);
@@ -86,31 +86,31 @@ private Q_SLOTS:
                      p.name);
             QVERIFY2(w->fontMetrics().height() <= w->height(), p.name);
         }
-        QVERIFY(Form1->ToDial->text().isEmpty());
-        QVERIFY(Form1->Button10->isDefault());
-        for (QPushButton* key : Form1->GroupBox1->findChildren<QPushButton*>()) {
+        QVERIFY(Widget<QLineEdit>(Form1->ToDial)->text().isEmpty());
+        QVERIFY(Widget<QPushButton>(Form1->Button10)->isDefault());
+        for (QPushButton* key : Widget(Form1->GroupBox1)->findChildren<QPushButton*>()) {
             QVERIFY(!key->accessibleName().isEmpty());
-            QCOMPARE(key->font(), Form1->font());
+            QCOMPARE(key->font(), Widget(Form1)->font());
         }
-        QCOMPARE(Form1->findChild<QPushButton*>(QStringLiteral("ButtonAst"))->accessibleName(), QStringLiteral("star"));
-        QCOMPARE(Form1->findChild<QPushButton*>(QStringLiteral("ButtonPound"))->accessibleName(), QStringLiteral("pound"));
+        QCOMPARE(Widget(Form1)->findChild<QPushButton*>(QStringLiteral("ButtonAst"))->accessibleName(), QStringLiteral("star"));
+        QCOMPARE(Widget(Form1)->findChild<QPushButton*>(QStringLiteral("ButtonPound"))->accessibleName(), QStringLiteral("pound"));
     }
 
     void frameHasOnlyACloseBoxAndIsCentred()
     {
-        const Qt::WindowFlags flags = Form1->windowFlags();
+        const Qt::WindowFlags flags = Widget(Form1)->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window); // keeps its task-bar entry
-        const QRect screen = Form1->screen()->geometry();
-        const QRect frame = Form1->frameGeometry();
+        const QRect screen = Widget(Form1)->screen()->geometry();
+        const QRect frame = Widget(Form1)->frameGeometry();
         QCOMPARE(frame.topLeft(), QPoint(screen.x() + std::max(0, (screen.width() - frame.width()) / 2),
                                          screen.y() + std::max(0, (screen.height() - frame.height()) / 2)));
     }
 
     void focusStartsInTheDialBox()
     {
-        QCOMPARE(QApplication::focusWidget(), Form1->ToDial);
+        QCOMPARE(QApplication::focusWidget(), Widget(Form1->ToDial));
     }
 
     void keyboard_data()
@@ -163,25 +163,25 @@ private Q_SLOTS:
         const QKeySequence sequence = QKeySequence::fromString(keys);
         for (int i = 0; i < sequence.count(); ++i) {
             const QKeyCombination combo = sequence[i];
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form1;
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Widget(Form1);
             QTest::keyClick(target, combo.key(), combo.keyboardModifiers());
         }
         QTRY_COMPARE(clicked_.join(QLatin1Char(',')), clicks); // a shortcut clicks after a short animation
         if (focused.isEmpty()) {
-            QTRY_VERIFY(!Form1->isVisible());
+            QTRY_VERIFY(!Widget(Form1)->isVisible());
         } else {
-            QVERIFY(Form1->isVisible());
+            QVERIFY(Widget(Form1)->isVisible());
             QCOMPARE(QApplication::focusWidget()->objectName(), focused);
         }
         if (from == QLatin1String("ToDial") && keys == QLatin1String("E"))
-            QCOMPARE(Form1->ToDial->text(), QStringLiteral("e"));
+            QCOMPARE(Widget<QLineEdit>(Form1->ToDial)->text(), QStringLiteral("e"));
     }
 
     void clickedKeyTakesTheFocusSoEnterRepeatsIt()
     {
-        QTest::mouseClick(Form1->Button5, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), Form1->Button5);
-        QTest::keyClick(Form1->Button5, Qt::Key_Return);
+        QTest::mouseClick(Widget(Form1->Button5), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), Widget(Form1->Button5));
+        QTest::keyClick(Widget(Form1->Button5), Qt::Key_Return);
         QCOMPARE(clicked_, (QStringList{QStringLiteral("Button5"), QStringLiteral("Button5")}));
     }
 };

@@ -73,34 +73,34 @@ private Q_SLOTS:
         QFETCH(QString, stems);
         KeypadFixture keypad(kShort);
         OpenedFiles opened(QDir::currentPath());
-        Form1->ToDial->setText(dial);
+        Widget<QLineEdit>(Form1->ToDial)->setText(dial);
         Form1->Button10Click(Form1);
         QCOMPARE(opened.Take(), files(stems));
-        QCOMPARE(Form1->ToDial->text(), dial);
+        QCOMPARE(Widget<QLineEdit>(Form1->ToDial)->text(), dial);
     }
 
     void dialledTwiceIsPlayedTwice()
     {
         KeypadFixture keypad(kShort);
         OpenedFiles opened(QDir::currentPath());
-        Form1->ToDial->setText(QStringLiteral("12#"));
-        QTest::mouseClick(Form1->Button10, Qt::LeftButton);
-        QTest::mouseClick(Form1->Button10, Qt::LeftButton);
+        Widget<QLineEdit>(Form1->ToDial)->setText(QStringLiteral("12#"));
+        QTest::mouseClick(Widget(Form1->Button10), Qt::LeftButton);
+        QTest::mouseClick(Widget(Form1->Button10), Qt::LeftButton);
         QCOMPARE(opened.Take(), files(QStringLiteral("1 2 # 1 2 #")));
     }
 
     void enterInTheDialBoxDialsAndIsHeard()
     {
         KeypadFixture keypad;
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->activateWindow();
-        Form1->ToDial->setFocus();
+        Widget(Form1)->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(Form1)));
+        Widget(Form1)->activateWindow();
+        Widget<QLineEdit>(Form1->ToDial)->setFocus();
         Recording recording;
-        QTest::keyClicks(Form1->ToDial, QStringLiteral("555-1234"));
-        QTest::keyClick(Form1->ToDial, Qt::Key_Return);
+        QTest::keyClicks(Widget(Form1->ToDial), QStringLiteral("555-1234"));
+        QTest::keyClick(Widget(Form1->ToDial), Qt::Key_Return);
         QCOMPARE(recording.StopAndDecode(), QStringLiteral("5551234"));
-        Form1->hide();
+        Widget(Form1)->hide();
     }
 
     void missingFileStopsTheRestAndTheNextDialPlays()
@@ -109,7 +109,7 @@ private Q_SLOTS:
         const QString two = keypad.File(QStringLiteral("2.WAV"));
         QVERIFY(QFile::rename(two, two + QLatin1String(".away")));
         OpenedFiles opened(QDir::currentPath());
-        Form1->ToDial->setText(QStringLiteral("1x23"));
+        Widget<QLineEdit>(Form1->ToDial)->setText(QStringLiteral("1x23"));
         try {
             Form1->Button10Click(Form1);
             QFAIL("the missing file raised nothing");
@@ -117,7 +117,7 @@ private Q_SLOTS:
             QVERIFY2(QString::fromLocal8Bit(e.what()).contains(QLatin1String("2.WAV")), e.what());
         }
         QCOMPARE(opened.Take(), files(QStringLiteral("1")));
-        QCOMPARE(Form1->ToDial->text(), QStringLiteral("1x23"));
+        QCOMPARE(Widget<QLineEdit>(Form1->ToDial)->text(), QStringLiteral("1x23"));
 
         QVERIFY(QFile::rename(two + QLatin1String(".away"), two));
         Form1->Button10Click(Form1);
@@ -138,8 +138,8 @@ private Q_SLOTS:
         // Past the 32767 characters a line edit takes by default.
         dial += QString(40000, QLatin1Char('x')) + QLatin1Char('9');
         stems += QLatin1Char('9');
-        Form1->ToDial->setText(dial);
-        QCOMPARE(Form1->ToDial->text().size(), dial.size());
+        Widget<QLineEdit>(Form1->ToDial)->setText(dial);
+        QCOMPARE(Widget<QLineEdit>(Form1->ToDial)->text().size(), dial.size());
         Form1->Button10Click(Form1);
         QCOMPARE(opened.Take(), files(stems));
     }
@@ -148,7 +148,7 @@ private Q_SLOTS:
     {
         KeypadFixture keypad(kShort);
         OpenedFiles opened(QDir::currentPath());
-        Form1->ToDial->setText(QString(1'000'000, QLatin1Char('x')));
+        Widget<QLineEdit>(Form1->ToDial)->setText(QString(1'000'000, QLatin1Char('x')));
         Form1->Button10Click(Form1);
         QVERIFY(opened.Take().isEmpty());
     }
@@ -167,10 +167,10 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(QString, character);
         KeypadFixture keypad(kShort);
-        Form1->ToDial->setText(QStringLiteral("5-9#"));
-        QString out = QStringLiteral("stale");
+        Widget<QLineEdit>(Form1->ToDial)->setText(QStringLiteral("5-9#"));
+        std::string out = "stale";
         Form1->Hack(position, out);
-        QCOMPARE(out, character);
+        QCOMPARE(QString::fromStdString(out), character);
     }
 };
 

@@ -1,0 +1,80 @@
+#include "ui/application.h"
+
+#include "ui/tonewait.h"
+
+#include <cstdio>
+#include <utility>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+const char* classNameOf(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const Exception*>(&error))
+        return e->ClassName();
+    return "Exception";
+}
+
+} // namespace
+
+void TApplication::Dispatch(const std::function<void()>& handler) noexcept
+{
+    if (terminated_)
+        return;
+    ++depth_;
+    try {
+        handler();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        if (!terminated_)
+            ShowException(e);
+    } catch (...) {
+        if (!terminated_)
+            ShowException(std::runtime_error("Unknown error"));
+    }
+    if (--depth_ > 0)
+        return;
+    if (terminated_)
+        quitLoop();
+    else if (TForm* form = std::exchange(closeHeld_, nullptr))
+        form->CloseNow();
+}
+
+void TApplication::Terminate()
+{
+    if (terminated_)
+        return;
+    terminated_ = true;
+    dismissBoxes();
+    // A handler that runs gives up its wait and unwinds; the loop ends after it.
+    toneWait_->Wake();
+    if (!InHandler())
+        quitLoop();
+}
+
+std::string TApplication::BoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text;
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    showErrorBox(BoxText(error.what()));
+}
+
+std::string TApplication::StartupFailureText(const std::exception& error)
+{
+    return std::string(classNameOf(error)) + ": " + error.what();
+}
+
+void TApplication::ReportStartupFailure(const std::exception& error)
+{
+    const std::string text = StartupFailureText(error);
+    std::fprintf(stderr, "Anwendungsfehler: %s\n", text.c_str());
+    std::fflush(stderr);
+    showStartupBox(text);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The controls of a window, as the program's own code sees them: a name, a
+// parent, a rectangle in the parent's client area, a caption and a place in
+// the tab order. What a control looks like on screen is its toolkit peer's
+// business (ui/qt/, ui/win32/); the peer is made when the control is placed.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TRect {
+    int left, top, width, height;
+};
+
+// The base of everything that sends an event.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+class TForm;
+class TWinControl;
+
+// A toolkit's object for one control; each half defines it.
+struct TPeer;
+struct TPeerDeleter {
+    void operator()(TPeer* peer) const;
+};
+
+class TControl : public TObject {
+public:
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    const std::string& Name() const { return name_; }
+    TWinControl* Parent() const { return parent_; }
+    const TRect& Bounds() const { return bounds_; }
+    const std::string& Caption() const { return caption_; }
+    const std::string& AccessibleName() const { return accessibleName_; }
+    // Whether the keyboard focus can rest on it (Tab may still pass it over).
+    virtual bool CanFocus() const { return false; }
+    // Whether Tab stops on it.
+    virtual bool TabStop() const { return CanFocus(); }
+
+    void SetFocus();
+    bool Focused() const;
+    TForm* Form();
+
+    TPeer* Peer() const { return peer_.get(); }
+    // For the toolkit half, which makes the peer.
+    void AttachPeer(TPeer* peer) { peer_.reset(peer); }
+
+protected:
+    TControl() = default;
+
+private:
+    friend class TForm;
+    friend class TWinControl;
+    std::string name_;
+    TWinControl* parent_ = nullptr;
+    TRect bounds_{};
+    std::string caption_;
+    std::string accessibleName_;
+    std::unique_ptr<TPeer, TPeerDeleter> peer_;
+};
+
+// A control that holds others, in tab order.
+class TWinControl : public TControl {
+public:
+    const std::vector<TControl*>& Controls() const { return controls_; }
+
+private:
+    friend class TForm;
+    std::vector<TControl*> controls_;
+};

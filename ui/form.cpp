@@ -1,0 +1,174 @@
+#include "ui/form.h"
+
+#include "ui/application.h"
+#include "ui/peer.h"
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<TControl> make(TControlKind kind)
+{
+    switch (kind) {
+    case TControlKind::Edit:
+        return std::make_unique<TEdit>();
+    case TControlKind::Button:
+        return std::make_unique<TButton>();
+    case TControlKind::GroupBox:
+        return std::make_unique<TGroupBox>();
+    case TControlKind::Label:
+        return std::make_unique<TLabel>();
+    }
+    return nullptr;
+}
+
+char32_t folded(char32_t c)
+{
+    return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+}
+
+} // namespace
+
+void TForm::Load(const TFormLayout& form, std::span<const TLayoutItem> items)
+{
+    name_ = std::string(form.name);
+    caption_ = std::string(form.caption);
+    bounds_ = {0, 0, form.clientWidth, form.clientHeight};
+    peer::LayOut(*this, form);
+
+    // Made parent first and, within a parent, in tab order (labels last), which
+    // is also the order that toolkits follow for Tab.
+    std::vector<const TLayoutItem*> order;
+    for (const TLayoutItem& item : items)
+        order.push_back(&item);
+    std::stable_sort(order.begin(), order.end(), [](const TLayoutItem* a, const TLayoutItem* b) {
+        const auto rank = [](const TLayoutItem* i) { return i->tabOrder < 0 ? 1'000'000 : i->tabOrder; };
+        return rank(a) < rank(b);
+    });
+    const auto makeChildren = [&](auto& self, TWinControl* parent) -> void {
+        for (const TLayoutItem* item : order) {
+            if (item->parent != std::string_view(parent == this ? std::string_view{} : parent->Name()))
+                continue;
+            std::unique_ptr<TControl> control = make(item->kind);
+            control->name_ = std::string(item->name);
+            control->parent_ = parent;
+            control->bounds_ = item->rect;
+            control->caption_ = std::string(item->caption);
+            control->accessibleName_ = std::string(item->accessibleName);
+            if (auto* button = dynamic_cast<TButton*>(control.get()))
+                button->default_ = item->isDefault;
+            parent->controls_.push_back(control.get());
+            peer::Create(*control, *item, form);
+            TControl* made = control.get();
+            owned_.push_back(std::move(control));
+            if (auto* holder = dynamic_cast<TWinControl*>(made))
+                self(self, holder);
+        }
+    };
+    makeChildren(makeChildren, this);
+    peer::Finish(*this);
+}
+
+void TForm::Loaded()
+{
+    if (OnCreate)
+        Application->Dispatch([this] { OnCreate(this); });
+}
+
+TControl* TForm::FindControl(std::string_view name) const
+{
+    for (const auto& c : owned_)
+        if (c->Name() == name)
+            return c.get();
+    return nullptr;
+}
+
+TButton* TForm::DefaultButton() const
+{
+    for (const auto& c : owned_)
+        if (auto* b = dynamic_cast<TButton*>(c.get()); b && b->Default())
+            return b;
+    return nullptr;
+}
+
+std::vector<TControl*> TForm::TabOrder() const
+{
+    std::vector<TControl*> all;
+    const auto walk = [&](auto& self, const TWinControl* parent) -> void {
+        for (TControl* c : parent->Controls()) {
+            all.push_back(c);
+            if (auto* holder = dynamic_cast<TWinControl*>(c))
+                self(self, holder);
+        }
+    };
+    walk(walk, this);
+    return all;
+}
+
+void TForm::Close()
+{
+    if (Application && Application->InHandler()) {
+        Application->holdClose(this);
+        return;
+    }
+    CloseNow();
+}
+
+bool TForm::KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed)
+{
+    // These rules hold on a button or a group box; the edit takes its keys itself.
+    if (!focused || (!dynamic_cast<TButton*>(focused) && !dynamic_cast<TGroupBox*>(focused)))
+        return false;
+    if (!(shift & ssAlt)) {
+        switch (key) {
+        case TKey::Right:
+        case TKey::Down:
+            return moveAmongSiblings(focused, true);
+        case TKey::Left:
+        case TKey::Up:
+            return moveAmongSiblings(focused, false);
+        default:
+            break;
+        }
+    }
+    if (!(shift & (ssCtrl | ssAlt)) && typed)
+        return clickAccelerator(typed);
+    return false;
+}
+
+// The next or previous control of the same parent in tab order, wrapping,
+// including those that Tab passes over (the group box).
+bool TForm::moveAmongSiblings(TControl* from, bool forward)
+{
+    std::vector<TControl*> siblings;
+    for (TControl* c : from->Parent()->Controls())
+        if (c->CanFocus())
+            siblings.push_back(c);
+    const auto at = std::find(siblings.begin(), siblings.end(), from);
+    if (at == siblings.end() || siblings.size() < 2)
+        return false;
+    const std::size_t i = static_cast<std::size_t>(at - siblings.begin());
+    const std::size_t n = siblings.size();
+    siblings[forward ? (i + 1) % n : (i + n - 1) % n]->SetFocus();
+    return true;
+}
+
+bool TForm::clickAccelerator(char32_t typed)
+{
+    for (const auto& c : owned_)
+        if (auto* b = dynamic_cast<TButton*>(c.get()); b && AcceleratorOf(b->Caption()) == folded(typed)) {
+            b->Click();
+            return true;
+        }
+    return false;
+}
+
+char32_t AcceleratorOf(std::string_view caption)
+{
+    for (std::size_t at = caption.find('&'); at != std::string_view::npos && at + 1 < caption.size();
+         at = caption.find('&', at + 2)) {
+        if (caption[at + 1] != '&')
+            return folded(static_cast<unsigned char>(caption[at + 1]));
+    }
+    return 0;
+}

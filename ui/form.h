@@ -1,0 +1,61 @@
+#pragma once
+
+// The base of a window: built from a stored layout, it owns every control on
+// it. Its keyboard rules that toolkits do not share are written here once:
+// the arrows move among the controls of one parent in tab order, and a
+// button's accelerator letter works without Alt on a button or a group box.
+
+#include "ui/control.h"
+#include "ui/controls.h"
+#include "ui/keys.h"
+#include "ui/layout.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class TForm : public TWinControl {
+public:
+    TForm();
+    ~TForm() override;
+
+    void SetCaption(const std::string& caption);
+    // The first show centres the window on the whole screen and focuses the
+    // first control in tab order.
+    void Show();
+    bool Visible() const;
+    // Hides the window; for the main window the program then ends. Asked for
+    // while a handler runs, it is carried out when the handler has returned.
+    void Close();
+
+    TControl* FindControl(std::string_view name) const;
+    template <class T> T* Find(std::string_view name) const { return dynamic_cast<T*>(FindControl(name)); }
+    TButton* DefaultButton() const;
+    // Every control in tab order, depth first, labels last within their parent.
+    std::vector<TControl*> TabOrder() const;
+
+    // A key pressed on `focused`, before the toolkit handles it; true when
+    // one of the window's own rules took it. `typed` is the character it
+    // types, 0 if none.
+    bool KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed);
+
+    std::function<void(TObject*)> OnCreate;
+
+protected:
+    void Load(const TFormLayout& form, std::span<const TLayoutItem> items);
+    // The stored layout is complete: OnCreate runs, its errors shown in the box.
+    void Loaded();
+
+private:
+    friend class TApplication;
+    void CloseNow();
+    bool moveAmongSiblings(TControl* from, bool forward);
+    bool clickAccelerator(char32_t typed);
+
+    std::vector<std::unique_ptr<TControl>> owned_;
+};
+
+// The letter a caption marks with "&" (a doubled "&&" is a plain "&"), or 0.
+char32_t AcceleratorOf(std::string_view caption);

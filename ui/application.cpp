@@ -39,6 +39,8 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept
         quitLoop();
     else if (TForm* form = std::exchange(closeHeld_, nullptr))
         form->CloseNow();
+    else
+        handlerDone();
 }
 
 void TApplication::Terminate()

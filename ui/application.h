@@ -73,6 +73,7 @@ private:
     static void showStartupBox(const std::string& text);
     void dismissBoxes();
     void quitLoop();
+    void handlerDone();
     void holdClose(TForm* form) { closeHeld_ = form; }
 
     std::unique_ptr<Native> native_;

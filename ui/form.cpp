@@ -116,7 +116,10 @@ void TForm::Close()
 
 bool TForm::KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed)
 {
-    // These rules hold on a button or a group box; the edit takes its keys itself.
+    // Alt and a button's letter click it wherever the focus is.
+    if ((shift & ssAlt) && !(shift & ssCtrl) && typed && clickAccelerator(typed))
+        return true;
+    // The other rules hold on a button or a group box; the edit takes its keys itself.
     if (!focused || (!dynamic_cast<TButton*>(focused) && !dynamic_cast<TGroupBox*>(focused)))
         return false;
     if (!(shift & ssAlt)) {

@@ -3,7 +3,7 @@
 # and a start without an audio device.
 set -uo pipefail
 . "$(dirname "$0")/../../tests/support/e2e.sh"
-: "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}"
+: "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}"
 tones=$(mktemp -d)
 trap 'rm -rf "$tones"' EXIT
 "$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
@@ -25,18 +25,34 @@ for how in exit-button close-box alt-e sigterm; do
   pass "$how ends with exit code 0"
 done
 
-# A close request while a dial plays waits for the tones, then ends with 0.
-start_pelorin "$tones"
-wid=$(window_of Pelorin)
-xdotool windowfocus --sync "$wid" type 1234567890
-xdotool key Return
-sleep 0.3
-"$WM_CLOSE" "$wid"
-sleep 0.2
-kill -0 "$APP_PID" 2>/dev/null || fail "the close did not wait for the dial"
-wait_exit "$APP_PID"
-[ "$EXIT_CODE" = 0 ] || fail "close during a dial: exit code $EXIT_CODE"
-pass "a close during a dial waits for it and ends with 0"
+# A quit signal or the close box in the middle of a long dial ends the program
+# at once with 0: the tone stops, the rest of the dial is abandoned, no box.
+long_dial=$(printf '1234567890%.0s' 1 2 3 4)
+for how in sigterm close-box; do
+  start_pelorin "$tones"
+  wid=$(window_of Pelorin)
+  xdotool windowfocus --sync "$wid" type "$long_dial"
+  rec_start=$(date +%s%N)
+  start_recording "$tones/ending.raw"
+  xdotool key Return
+  sleep 1
+  signal_at=$(date +%s%N)
+  case $how in
+  sigterm) kill -TERM "$APP_PID" ;;
+  close-box) "$WM_CLOSE" "$wid" ;;
+  esac
+  wait_exit "$APP_PID" 5
+  ended_ms=$(( ($(date +%s%N) - signal_at) / 1000000 ))
+  stop_recording
+  [ "$EXIT_CODE" = 0 ] || fail "$how during a dial: exit code $EXIT_CODE"
+  [ "$ended_ms" -lt 500 ] || fail "$how during a dial: ended ${ended_ms} ms after it, not at once"
+  after_ms=$(( (signal_at - rec_start) / 1000000 + 150 ))
+  late=$("$TONESPANS" "$tones/ending.raw" | awk -v t="$after_ms" '$1 > t')
+  [ -z "$late" ] || fail "$how during a dial: a tone started more than 150 ms after it ($late)"
+  heard=$(decoded "$tones/ending.raw")
+  [ -n "$heard" ] && [ "${long_dial#"$heard"}" != "$long_dial" ] || fail "$how during a dial: heard '$heard'"
+  pass "$how during a dial ends it at once with exit code 0 (after ${#heard} tones)"
+done
 
 # SIGTERM while the error box waits for OK: the box goes, the program ends with 0.
 mv "$tones/5.WAV" "$tones/5.away"

@@ -4,6 +4,7 @@
 
 #include "ui/application.h"
 
+#include "ui/qt/inputhold.h"
 #include "ui/qt/widget.h"
 #include "ui/tonewait.h"
 
@@ -59,13 +60,24 @@ protected:
 
 struct TApplication::Native {
     QtApplication qt;
+    TInputHold hold;
     std::unique_ptr<QSocketNotifier> quitSignal;
     Native(int& argc, char** argv) : qt(argc, argv) {}
 };
 
+namespace {
+TInputHold* theHold = nullptr;
+}
+
+TInputHold& InputHold()
+{
+    return *theHold;
+}
+
 TApplication::TApplication(int& argc, char** argv) : native_(std::make_unique<Native>(argc, argv))
 {
     Application = this;
+    theHold = &native_->hold;
     toneWait_ = std::make_unique<TToneWait>();
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
@@ -99,6 +111,7 @@ TApplication::~TApplication()
         if (fd >= 0)
             ::close(std::exchange(fd, -1));
     toneWait_.reset();
+    theHold = nullptr;
     Application = nullptr;
 }
 
@@ -118,8 +131,14 @@ int TApplication::Run()
     return 0;
 }
 
+void TApplication::handlerDone()
+{
+    native_->hold.HandlerDone();
+}
+
 void TApplication::quitLoop()
 {
+    native_->hold.Drop();
     QCoreApplication::exit(0);
 }
 

@@ -125,7 +125,9 @@ protected:
         if (mods & (Qt::ControlModifier | Qt::MetaModifier))
             shift |= ssCtrl;
         const QString text = key->text();
-        const char32_t typed = text.size() == 1 && text[0].isLetterOrNumber() ? text[0].toCaseFolded().unicode() : 0;
+        char32_t typed = text.size() == 1 && text[0].isLetterOrNumber() ? text[0].toCaseFolded().unicode() : 0;
+        if (!typed && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+            typed = U'a' + static_cast<char32_t>(key->key() - Qt::Key_A);
         if (form_.KeyDown(controls_.value(watched), keyOf(key->key()), shift, typed))
             return true;
         return QDialog::eventFilter(watched, event);
@@ -235,6 +237,6 @@ void peer::Finish(TForm& form)
     QtForm* w = qtForm(form);
     w->setFixedSize(w->size());
     for (TControl* c : form.TabOrder())
-        if (dynamic_cast<TButton*>(c) || dynamic_cast<TGroupBox*>(c))
+        if (c->CanFocus())
             w->Watch(Widget(c), c);
 }

@@ -1,6 +1,7 @@
 #include "ui/tonewait.h"
 
 #include "ui/application.h"
+#include "ui/qt/inputhold.h"
 
 #include <QEventLoop>
 
@@ -16,9 +17,12 @@ bool TToneWait::Wait(const std::function<bool()>& finished)
 {
     QEventLoop loop;
     native_->loop = &loop;
+    TInputHold& hold = InputHold();
+    hold.BeginWait();
     // A wake left over from an earlier tone may end the loop early: look again.
     while (!finished() && !Application->Terminated())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
+    hold.EndWait();
     native_->loop = nullptr;
     return finished() && !Application->Terminated();
 }

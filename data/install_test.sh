@@ -13,7 +13,7 @@ id=org.pelorin.Pelorin
 expected=(bin/pelorin bin/pelorin-tones
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml
   share/man/man1/pelorin.1 share/man/man1/pelorin-tones.1
-  share/icons/hicolor/scalable/apps/$id.svg)
+  share/icons/hicolor/scalable/apps/$id.svg share/doc/pelorin/copyright)
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
 for stem in 1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D; do expected+=("share/pelorin/tones/$stem.WAV"); done
 for f in "${expected[@]}"; do [ -f "$usr/$f" ] || fail "missing $f"; done
@@ -32,7 +32,9 @@ grep -qx 'Path=/usr/share/pelorin/tones' "$usr/share/applications/$id.desktop" |
 echo "PASS: desktop entry valid, starts in the tone folder"
 
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "AppStream metadata invalid"
-echo "PASS: AppStream metadata valid"
+grep -q '<project_license>MIT</project_license>' "$usr/share/metainfo/$id.metainfo.xml" || fail "no project licence"
+grep -q '^MIT License' "$usr/share/doc/pelorin/copyright" || fail "the copyright file is not the MIT licence"
+echo "PASS: AppStream metadata valid, MIT licence named and installed"
 
 for page in pelorin pelorin-tones; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$page.1" 2>&1 >/dev/null)

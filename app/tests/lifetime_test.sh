@@ -3,6 +3,7 @@
 # and a start without an audio device.
 set -uo pipefail
 . "$(dirname "$0")/../../tests/support/e2e.sh"
+PULSE_SERVER_SH=$(cd "$(dirname "$0")/../../tests/support" && pwd)/pulse-server.sh
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}"
 tones=$(mktemp -d)
 trap 'rm -rf "$tones"' EXIT
@@ -65,6 +66,28 @@ wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "SIGTERM with the error box open: exit code $EXIT_CODE"
 mv "$tones/5.away" "$tones/5.WAV"
 pass "SIGTERM while the error box is open ends with 0"
+
+# The audio server restarts while the program is idle: the device kept from
+# the last tone is dead, and the next key opens a fresh one and is heard.
+# With the server gone for good, the next key shows the box.
+start_pelorin "$tones"
+wid=$(window_of Pelorin)
+click_at "$wid" 51 70
+sleep 0.5
+"$PULSE_SERVER_SH" stop "$PELORIN_PULSE_DIR"
+"$PULSE_SERVER_SH" start "$PELORIN_PULSE_DIR" || fail "the audio server did not start again"
+start_recording "$tones/restart.raw"
+click_at "$wid" 81 70
+sleep 0.5
+expect_heard 6 "the first key after the audio server restarted"
+"$PULSE_SERVER_SH" stop "$PELORIN_PULSE_DIR"
+click_at "$wid" 21 106
+box_beside "$wid" >/dev/null || fail "no error box for a key with the audio server gone"
+"$PULSE_SERVER_SH" start "$PELORIN_PULSE_DIR" || fail "the audio server did not start again"
+kill -TERM "$APP_PID"
+wait_exit "$APP_PID"
+[ "$EXIT_CODE" = 0 ] || fail "SIGTERM after the server came back: exit code $EXIT_CODE"
+pass "a device lost while idle is opened again for the next key, or the key shows the box"
 
 # No audio device at start: the report, no keypad window, exit code 1.
 start_pelorin "$tones" PULSE_SERVER=unix:/nonexistent/pelorin/native

@@ -48,7 +48,26 @@ for ((r = 0; r < RUNS; r++)); do
   mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')
   key_minus_aplay+=("$(( (onsets[1] - (t_key - t_rec) / 1000000) - (onsets[0] - (t_aplay - t_rec) / 1000000) ))")
 done
-kill "$APP_PID" "$PRESS_PID"; wait_exit "$APP_PID"
+kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
+
+# Key to sound, absolute: the same press, with a click written 150 ms before it
+# into an already running 5 ms pacat stream; the tone's onset minus the
+# click's, less those 150 ms.
+declare -a key_minus_click
+mkfifo "$work/click.fifo"
+pacat --playback --raw --format=s16le --rate=22050 --channels=1 --latency-msec=5 <"$work/click.fifo" &
+PACAT_PID=$!
+coproc PRESS { "$BUILD/bench/keypress" Return "$work/click.fifo"; }
+sleep 0.5
+for ((r = 0; r < RUNS; r++)); do
+  start_recording "$work/abs.raw"
+  echo >&"${PRESS[1]}"; read -r _ <&"${PRESS[0]}"; sleep 0.5
+  stop_recording
+  # The click lasts 20 ms, the tone 100 ms.
+  key_minus_click+=("$("$tonespans" "$work/abs.raw" | awk '$2-$1 < 50 && !c {c=$1} $2-$1 >= 50 && !t {t=$1} END {print t-c-150}')")
+done
+kill "$PRESS_PID" "$PACAT_PID" 2>/dev/null
+kill "$APP_PID"; wait_exit "$APP_PID"
 
 # Start-up to the window being mapped, and peak memory.
 startup() { # TITLE PROGRAM [ARGS] -> "MS KB"
@@ -65,11 +84,12 @@ startup() { # TITLE PROGRAM [ARGS] -> "MS KB"
   kill "$pid"; wait "$pid" 2>/dev/null || true
   echo "$(( (mapped - t0) / 1000000 )) $rss"
 }
-declare -a ours_start ours_rss min_start min_rss label_start label_rss
+declare -a ours_start ours_rss min_start min_rss label_start label_rss ref_start ref_rss
 for ((r = 0; r < RUNS; r++)); do
   read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
   read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow"); min_start+=("$ms"); min_rss+=("$kb")
   read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow" --label); label_start+=("$ms"); label_rss+=("$kb")
+  read -r ms kb < <(startup Reference "$BUILD/bench/referencewindow"); ref_start+=("$ms"); ref_rss+=("$kb")
 done
 
 # Long dials, in-process: the time beyond the tones' own length.
@@ -83,8 +103,9 @@ cat <<TABLE
 |---|---|---|---|
 | Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ ¼ of aplay's one-process gap, < 5 |
 | Key to sound, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
-| Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 10 % |
-| Peak RSS (MB) | $(mb "${ours_rss[@]}") | minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % |
+| Key to sound, absolute, against a click sent at the press into a running 5 ms pacat stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
+| Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | Qt 6 window with the same controls and ALSA opened: $(m "${ref_start[@]}"); minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 10 % of the first |
+| Peak RSS (MB) | $(mb "${ours_rss[@]}") | Qt 6 window with the same controls and ALSA opened: $(mb "${ref_rss[@]}"); minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % of the first |
 | Dial of 10^4 / 10^5 / 10^6 characters, no key (ms) | $(dial 10000 0) / $(dial 100000 0) / $(dial 1000000 0) | growth 10^4 → 10^6 should be about ×100 (linear) | |
 | Same with 20 keys spread through, beyond the tones (ms) | $(dial 10000 20) / $(dial 100000 20) / $(dial 1000000 20) | | |
 

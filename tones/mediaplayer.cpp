@@ -82,6 +82,8 @@ void TMediaPlayer::Open()
         out_.reset();
         out_ = preopened.valid() ? preopened.get() : OpenWaveOut();
     }
+    if (source)
+        out_->Prepare(*source);
     source_ = std::move(source);
     deviceOpen_ = true;
 }

@@ -2,7 +2,7 @@
 
 // What the media player needs of a sound backend: a tone file decoded to
 // interleaved float frames, and an output that plays one to its end. The
-// backend lives in a folder of its own (alsa/); nothing else names it.
+// backend lives in a folder of its own (alsa/, winmm/); nothing else names it.
 
 #include <atomic>
 #include <memory>
@@ -31,6 +31,9 @@ public:
     // Plays the source from where it stands to its end and returns once the
     // last frame has been heard, or soon after `stop` becomes true.
     virtual PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) = 0;
+    // Made ready for the source's format before it plays; a format the device
+    // refuses throws EMCIDeviceError. By default the format is set in Play.
+    virtual void Prepare(const ToneSource& source) { (void)source; }
     // False once the device has failed; it is then reopened before the next tone.
     virtual bool Usable() const = 0;
 };

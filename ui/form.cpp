@@ -119,6 +119,19 @@ bool TForm::KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed)
     // Alt and a button's letter click it wherever the focus is.
     if ((shift & ssAlt) && !(shift & ssCtrl) && typed && clickAccelerator(typed))
         return true;
+    if (key == TKey::Tab && !(shift & (ssAlt | ssCtrl)))
+        return moveInTabOrder(focused, !(shift & ssShift));
+    // Enter clicks the focused button, else the default one.
+    if (key == TKey::Return && shift == ssNone) {
+        auto* button = dynamic_cast<TButton*>(focused);
+        if (!button)
+            button = DefaultButton();
+        if (button)
+            button->Click();
+        return true;
+    }
+    if (key == TKey::Escape)
+        return true; // the window has no cancel button
     // The other rules hold on a button or a group box; the edit takes its keys itself.
     if (!focused || (!dynamic_cast<TButton*>(focused) && !dynamic_cast<TGroupBox*>(focused)))
         return false;
@@ -137,6 +150,22 @@ bool TForm::KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed)
     if (!(shift & (ssCtrl | ssAlt)) && typed)
         return clickAccelerator(typed);
     return false;
+}
+
+// The next or previous tab stop of the whole window, wrapping.
+bool TForm::moveInTabOrder(TControl* from, bool forward)
+{
+    std::vector<TControl*> stops;
+    for (TControl* c : TabOrder())
+        if (c->TabStop())
+            stops.push_back(c);
+    if (stops.empty())
+        return false;
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    const std::size_t n = stops.size();
+    const std::size_t i = at == stops.end() ? (forward ? n - 1 : 0) : static_cast<std::size_t>(at - stops.begin());
+    stops[forward ? (i + 1) % n : (i + n - 1) % n]->SetFocus();
+    return true;
 }
 
 // The next or previous control of the same parent in tab order, wrapping,

@@ -1,9 +1,10 @@
 #pragma once
 
 // The base of a window: built from a stored layout, it owns every control on
-// it. Its keyboard rules that toolkits do not share are written here once:
-// the arrows move among the controls of one parent in tab order, and a
-// button's accelerator letter works without Alt on a button or a group box.
+// it. Its keyboard rules are written here once, for the toolkits that lack
+// them: Tab in tab order, Enter on the focused or the default button, the
+// arrows among the controls of one parent in tab order, and a button's
+// accelerator letter with Alt anywhere and without it on a button or a group box.
 
 #include "ui/control.h"
 #include "ui/controls.h"
@@ -51,6 +52,7 @@ protected:
 private:
     friend class TApplication;
     void CloseNow();
+    bool moveInTabOrder(TControl* from, bool forward);
     bool moveAmongSiblings(TControl* from, bool forward);
     bool clickAccelerator(char32_t typed);
 

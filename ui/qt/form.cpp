@@ -44,12 +44,7 @@ TKey keyOf(int key)
     case Qt::Key_Right: return TKey::Right;
     case Qt::Key_Up: return TKey::Up;
     case Qt::Key_Down: return TKey::Down;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return TKey::Return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return TKey::Tab;
-    case Qt::Key_Escape: return TKey::Escape;
-    case Qt::Key_Space: return TKey::Space;
+    // Tab, Enter, Escape and Space are Qt's own: QDialog has them right.
     default: return TKey::Other;
     }
 }

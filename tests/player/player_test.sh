@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The media player and its sound backend, judged by ear: every encoding of a
+# table of WAV files made by sox plays as a tone the decoder hears; a repeated
+# key is heard three times; each bad file gives its error at once. The same
+# table for every platform: PLAYFILES is the driver (for Windows, run under Wine).
+#   PLAYFILES=... player_test.sh      (under with-servers.sh)
+set -uo pipefail
+. "$(dirname "$0")/../support/e2e.sh"
+: "${PLAYFILES:?}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# DTMF 5 (770 + 1336 Hz) for 0.1 s, then 0.07 s of silence, in each encoding.
+tone() { # NAME SOX-OUTPUT-OPTIONS...
+  local name=$1; shift
+  sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/src.wav" synth 0.1 sine 770 sine 1336 remix - gain -3 pad 0 0.07 2>/dev/null
+  sox "$work/src.wav" "$@" "$name" 2>/dev/null || fail "sox cannot make $name"
+}
+encodings=(
+  "pcm8.wav -r 8000 -b 8 -e unsigned-integer"
+  "pcm16.wav -r 8000 -b 16 -e signed-integer"
+  "pcm24-96k-stereo.wav -r 96000 -c 2 -b 24 -e signed-integer"
+  "pcm32.wav -r 44100 -b 32 -e signed-integer"
+  "float32.wav -r 22050 -b 32 -e floating-point"
+  "ulaw.wav -r 8000 -e u-law"
+  "alaw.wav -r 8000 -e a-law"
+  "ima-adpcm.wav -r 8000 -e ima-adpcm"
+  "ms-adpcm.wav -r 8000 -e ms-adpcm"
+  "gsm.wav -r 8000 -e gsm-full-rate"
+  "pcm16-6ch.wav -r 44100 -c 6 -b 16 -e signed-integer"
+  "pcm16-192k.wav -r 192000 -b 16 -e signed-integer"
+  "extensible.wav -r 48000 -c 3 -b 24 -e signed-integer"
+)
+names=()
+for e in "${encodings[@]}"; do
+  read -r name opts <<<"$e"
+  # shellcheck disable=SC2086
+  tone "$name" $opts
+  names+=("$name")
+done
+for name in "${names[@]}"; do
+  start_recording "$work/rec.raw"
+  out=$($PLAYFILES play "$name" 2>&1)
+  stop_recording
+  heard=$(decoded "$work/rec.raw")
+  case $out in
+  "played $name "*) ;;
+  *) fail "$name: $out" ;;
+  esac
+  [ "$heard" = 5 ] || fail "$name: heard '$heard', not '5'"
+  ms=${out##* }
+  [ "$ms" -ge 150 ] || fail "$name: the play returned after $ms ms, before the tone's end"
+  pass "$name plays to its end (${ms} ms)"
+done
+
+# The same file three times in a row is heard three times.
+start_recording "$work/rec.raw"
+$PLAYFILES play pcm16.wav pcm16.wav pcm16.wav >/dev/null 2>&1
+expect_heard 555 "the same file three times"
+pass "a repeated key is heard each time"
+
+# Bad files: the cause, at once, and the next file still plays.
+mkdir "$work/dir.wav"
+: >"$work/empty.wav"
+head -c 60 pcm16.wav >"$work/truncated.wav"
+head -c 3000 /dev/urandom >"$work/garbage.wav"
+bad=(
+  "missing.wav|does not exist"
+  "dir.wav|not a regular file"
+  "empty.wav|not a sound file"
+  "garbage.wav|not a sound file"
+)
+for b in "${bad[@]}"; do
+  name=${b%%|*} cause=${b#*|}
+  start=$(date +%s%N)
+  out=$(timeout 10 $PLAYFILES play "$name" pcm16.wav 2>&1)
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  grep -q "^error $name: .*\"$name\".*$cause" <<<"$out" || fail "$name: $out"
+  grep -q "^played pcm16.wav" <<<"$out" || fail "after $name the next file did not play: $out"
+  pass "$name: $(sed -n "s/^error $name: //p" <<<"$out") (${ms} ms in all)"
+done
+# A file cut short plays what it has, or is refused; it never hangs.
+out=$(timeout 10 $PLAYFILES play truncated.wav 2>&1) || fail "truncated.wav hung or crashed: $out"
+pass "truncated.wav: $out"

@@ -1,0 +1,177 @@
+// Sound output through the wave-audio device (waveOut on WAVE_MAPPER). The
+// device is kept open from tone to tone and opened again only when the format
+// changes or after a failure, so that a dial is gapless.
+
+#include "tones/mcierror.h"
+#include "tones/wavedevice.h"
+#include "tones/winmm/winerror.h"
+
+#include <mmsystem.h>
+#include <mmreg.h>
+
+#include <array>
+#include <cmath>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kBuffers = 4;
+constexpr int kBufferMs = 20;
+// A device that completes nothing for this long has failed (its server went away).
+constexpr DWORD kStalledMs = 2000;
+
+// KSDATAFORMAT_SUBTYPE_PCM, for more than two channels.
+constexpr GUID kSubtypePcm{0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+class WinmmWaveOut final : public WaveOut {
+public:
+    WinmmWaveOut() : done_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+        // The bare device: opened at once, so that a machine without one is told at start.
+        if (const MMRESULT r = open(8000, 1); r != MMSYSERR_NOERROR)
+            throw EMCIDeviceError(mciDeviceOpenFailed, {}, WaveOutErrorText(r));
+    }
+    ~WinmmWaveOut() override
+    {
+        close();
+        CloseHandle(done_);
+    }
+
+    bool Usable() const override { return usable_; }
+
+    void Prepare(const ToneSource& source) override
+    {
+        if (out_ && source.Rate() == rate_ && source.Channels() == channels_)
+            return;
+        close();
+        if (const MMRESULT r = open(source.Rate(), source.Channels()); r != MMSYSERR_NOERROR) {
+            usable_ = false;
+            throw EMCIDeviceError(mciDeviceOpenFailed, {}, WaveOutErrorText(r));
+        }
+    }
+
+    PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) override
+    {
+        if (!out_) {
+            usable_ = false;
+            return {mciDeviceFailed, "not open", false};
+        }
+        const long frames = std::max(1, rate_ * kBufferMs / 1000);
+        bool ended = false, took = false;
+        std::vector<float> floats(static_cast<std::size_t>(frames * channels_));
+        DWORD lastDone = GetTickCount();
+        for (;;) {
+            if (stop) {
+                reset();
+                return {};
+            }
+            for (Buffer& b : buffers_) {
+                if (b.queued && (b.header.dwFlags & WHDR_DONE)) {
+                    waveOutUnprepareHeader(out_, &b.header, sizeof b.header);
+                    b.queued = false;
+                    took = true;
+                    lastDone = GetTickCount();
+                }
+                if (b.queued || ended)
+                    continue;
+                const long n = source.Read(floats.data(), frames);
+                if (n <= 0) {
+                    ended = true;
+                    continue;
+                }
+                b.samples.resize(static_cast<std::size_t>(n * channels_));
+                for (std::size_t i = 0; i < b.samples.size(); ++i)
+                    b.samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(floats[i], -1.0f, 1.0f) * 32767.0f));
+                b.header = {};
+                b.header.lpData = reinterpret_cast<LPSTR>(b.samples.data());
+                b.header.dwBufferLength = static_cast<DWORD>(b.samples.size() * sizeof(std::int16_t));
+                MMRESULT r = waveOutPrepareHeader(out_, &b.header, sizeof b.header);
+                if (r == MMSYSERR_NOERROR)
+                    r = waveOutWrite(out_, &b.header, sizeof b.header);
+                if (r != MMSYSERR_NOERROR)
+                    return fail(r, took);
+                b.queued = true;
+            }
+            const bool busy = std::any_of(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
+            if (ended && !busy)
+                return {}; // the last buffer is done: its last sample has been played
+            if (busy && GetTickCount() - lastDone > kStalledMs)
+                return fail(MMSYSERR_ERROR, took);
+            WaitForSingleObject(done_, kBufferMs);
+        }
+    }
+
+private:
+    struct Buffer {
+        WAVEHDR header{};
+        std::vector<std::int16_t> samples;
+        bool queued = false;
+    };
+
+    MMRESULT open(int rate, int channels)
+    {
+        WAVEFORMATEXTENSIBLE f{};
+        f.Format.wFormatTag = channels > 2 ? WAVE_FORMAT_EXTENSIBLE : WAVE_FORMAT_PCM;
+        f.Format.nChannels = static_cast<WORD>(channels);
+        f.Format.nSamplesPerSec = static_cast<DWORD>(rate);
+        f.Format.wBitsPerSample = 16;
+        f.Format.nBlockAlign = static_cast<WORD>(channels * 2);
+        f.Format.nAvgBytesPerSec = f.Format.nSamplesPerSec * f.Format.nBlockAlign;
+        if (channels > 2) {
+            f.Format.cbSize = sizeof f - sizeof f.Format;
+            f.Samples.wValidBitsPerSample = 16;
+            f.dwChannelMask = 0;
+            f.SubFormat = kSubtypePcm;
+        }
+        HWAVEOUT h = nullptr;
+        const MMRESULT r = waveOutOpen(&h, WAVE_MAPPER, &f.Format, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT);
+        if (r == MMSYSERR_NOERROR) {
+            out_ = h;
+            rate_ = rate;
+            channels_ = channels;
+        }
+        return r;
+    }
+
+    void reset()
+    {
+        if (!out_)
+            return;
+        waveOutReset(out_);
+        for (Buffer& b : buffers_)
+            if (b.queued) {
+                waveOutUnprepareHeader(out_, &b.header, sizeof b.header);
+                b.queued = false;
+            }
+    }
+
+    void close()
+    {
+        reset();
+        if (out_)
+            waveOutClose(std::exchange(out_, nullptr));
+    }
+
+    PlayResult fail(MMRESULT r, bool took)
+    {
+        reset();
+        usable_ = false;
+        return {mciDeviceFailed, WaveOutErrorText(r), took};
+    }
+
+    HANDLE done_;
+    HWAVEOUT out_ = nullptr;
+    int rate_ = 0, channels_ = 0;
+    bool usable_ = true;
+    std::array<Buffer, kBuffers> buffers_{};
+};
+
+} // namespace
+
+std::unique_ptr<WaveOut> OpenWaveOut()
+{
+    return std::make_unique<WinmmWaveOut>();
+}

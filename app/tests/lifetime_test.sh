@@ -28,32 +28,9 @@ done
 
 # A quit signal or the close box in the middle of a long dial ends the program
 # at once with 0: the tone stops, the rest of the dial is abandoned, no box.
-long_dial=$(printf '1234567890%.0s' 1 2 3 4)
-for how in sigterm close-box; do
-  start_pelorin "$tones"
-  wid=$(window_of Pelorin)
-  xdotool windowfocus --sync "$wid" type "$long_dial"
-  rec_start=$(date +%s%N)
-  start_recording "$tones/ending.raw"
-  xdotool key Return
-  sleep 1
-  signal_at=$(date +%s%N)
-  case $how in
-  sigterm) kill -TERM "$APP_PID" ;;
-  close-box) "$WM_CLOSE" "$wid" ;;
-  esac
-  wait_exit "$APP_PID" 5
-  ended_ms=$(( ($(date +%s%N) - signal_at) / 1000000 ))
-  stop_recording
-  [ "$EXIT_CODE" = 0 ] || fail "$how during a dial: exit code $EXIT_CODE"
-  [ "$ended_ms" -lt 500 ] || fail "$how during a dial: ended ${ended_ms} ms after it, not at once"
-  after_ms=$(( (signal_at - rec_start) / 1000000 + 150 ))
-  late=$("$TONESPANS" "$tones/ending.raw" | awk -v t="$after_ms" '$1 > t')
-  [ -z "$late" ] || fail "$how during a dial: a tone started more than 150 ms after it ($late)"
-  heard=$(decoded "$tones/ending.raw")
-  [ -n "$heard" ] && [ "${long_dial#"$heard"}" != "$long_dial" ] || fail "$how during a dial: heard '$heard'"
-  pass "$how during a dial ends it at once with exit code 0 (after ${#heard} tones)"
-done
+TONES=$tones
+ends_at_once sigterm eval 'kill -TERM "$APP_PID"'
+ends_at_once close-box eval '"$WM_CLOSE" "$WID"'
 
 # SIGTERM while the error box waits for OK: the box goes, the program ends with 0.
 mv "$tones/5.WAV" "$tones/5.away"

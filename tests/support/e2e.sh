@@ -1,5 +1,8 @@
 # Shell helpers for tests that drive the real program under Xvfb; sourced.
 # Expects PELORIN (the executable), PELORIN_TONES (the tone maker) and DISPLAY.
+# CLIENT_X, CLIENT_Y: where the client area starts in the program's X window
+# (0 for Qt; Wine draws the frame inside it); WINDOW_WAIT: seconds to wait
+# for a window to appear (default 10).
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
@@ -14,7 +17,7 @@ start_pelorin() {
 
 # window_of TITLE [SECONDS]: prints the id of the visible window titled exactly TITLE.
 window_of() {
-  timeout "${2:-10}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  timeout "${2:-${WINDOW_WAIT:-10}}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
 # box_beside WINDOW: waits up to 5 s for another visible window with the same
@@ -45,7 +48,7 @@ wait_exit() {
 
 # click_at WINDOW X Y: a left click at client position X,Y.
 click_at() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
+  xdotool mousemove --window "$1" $(($2 + ${CLIENT_X:-0})) $(($3 + ${CLIENT_Y:-0})) click 1
 }
 
 # start_recording FILE: records the null sink's monitor, as raw 16-bit mono at
@@ -75,4 +78,34 @@ expect_heard() {
   local heard
   heard=$(decoded "$REC_FILE")
   [ "$heard" = "$1" ] || fail "$2: heard '$heard', not '$1'"
+}
+
+# ends_at_once HOW COMMAND...: starts the program, dials 40 keys, runs COMMAND
+# (with WID and APP_PID set) a second into the dial, and fails unless the
+# program ended at once with 0 and no tone started more than 150 ms after.
+# Needs TONES (a tone folder) and TONESPANS.
+ends_at_once() {
+  local how=$1 long_dial rec_start signal_at ended_ms after_ms late heard
+  shift
+  long_dial=$(printf '1234567890%.0s' 1 2 3 4)
+  start_pelorin "$TONES"
+  WID=$(window_of Pelorin) || fail "$how: no window"
+  xdotool windowfocus --sync "$WID" type "$long_dial"
+  rec_start=$(date +%s%N)
+  start_recording "$TONES/ending.raw"
+  xdotool key Return
+  sleep 1
+  signal_at=$(date +%s%N)
+  "$@"
+  wait_exit "$APP_PID" 5
+  ended_ms=$(( ($(date +%s%N) - signal_at) / 1000000 ))
+  stop_recording
+  [ "$EXIT_CODE" = 0 ] || fail "$how during a dial: exit code $EXIT_CODE"
+  [ "$ended_ms" -lt 500 ] || fail "$how during a dial: ended ${ended_ms} ms after it, not at once"
+  after_ms=$(( (signal_at - rec_start) / 1000000 + 150 ))
+  late=$("$TONESPANS" "$TONES/ending.raw" | awk -v t="$after_ms" '$1 > t')
+  [ -z "$late" ] || fail "$how during a dial: a tone started more than 150 ms after it ($late)"
+  heard=$(decoded "$TONES/ending.raw")
+  [ -n "$heard" ] && [ "${long_dial#"$heard"}" != "$long_dial" ] || fail "$how during a dial: heard '$heard'"
+  pass "$how during a dial ends it at once with exit code 0 (after ${#heard} tones, ${ended_ms} ms)"
 }

@@ -47,6 +47,9 @@ fi
 export WINE WINESERVER WINEPREFIX=$top/$run/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 "$WINE" wineboot -i >/dev/null 2>&1 || true
+# No window manager runs under Xvfb: Wine draws every frame itself, so that the
+# message boxes have their caption and take the focus as the keypad does.
+"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 "$WINESERVER" -w
 status=0
 ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || status=1

@@ -41,7 +41,7 @@ for e in "${encodings[@]}"; do
 done
 for name in "${names[@]}"; do
   start_recording "$work/rec.raw"
-  out=$($PLAYFILES play "$name" 2>&1)
+  out=$($PLAYFILES play "$name" 2>&1 | tr -d "\r")
   stop_recording
   heard=$(decoded "$work/rec.raw")
   case $out in
@@ -74,7 +74,7 @@ bad=(
 for b in "${bad[@]}"; do
   name=${b%%|*} cause=${b#*|}
   start=$(date +%s%N)
-  out=$(timeout 10 $PLAYFILES play "$name" pcm16.wav 2>&1)
+  out=$(timeout 10 $PLAYFILES play "$name" pcm16.wav 2>&1 | tr -d "\r")
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   grep -q "^error $name: .*\"$name\".*$cause" <<<"$out" || fail "$name: $out"
   grep -q "^played pcm16.wav" <<<"$out" || fail "after $name the next file did not play: $out"

@@ -103,7 +103,8 @@ pass "the close box ends with exit code 0"
 # In the middle of a dial, the close box and the end of the session end it at once.
 TONES=$tones
 ends_at_once close-box eval '"$WM_CLOSE" "$WID"'
-ends_at_once end-of-session eval '"$WINE" wineboot --end-session >/dev/null 2>&1 &'
+# wineboot is itself a Windows program, which takes its time to start.
+ends_at_once end-of-session +1000 eval '"$WINE" wineboot --end-session >/dev/null 2>&1 &'
 
 # No audio driver: the start-up report, no keypad window, exit code 1.
 start_pelorin "$tones" WINEDLLOVERRIDES="mscoree,mshtml=;winepulse.drv,winealsa.drv,wineoss.drv=d"

@@ -18,8 +18,9 @@
 
 namespace {
 
-constexpr int kBuffers = 4;
-constexpr int kBufferMs = 20;
+// 400 ms queued ahead: Wine's output underruns with less while the machine is busy.
+constexpr int kBuffers = 8;
+constexpr int kBufferMs = 50;
 // A device that completes nothing for this long has failed (its server went away).
 constexpr DWORD kStalledMs = 2000;
 
@@ -100,7 +101,7 @@ public:
                 return {}; // the last buffer is done: its last sample has been played
             if (busy && GetTickCount() - lastDone > kStalledMs)
                 return fail(MMSYSERR_ERROR, took);
-            WaitForSingleObject(done_, kBufferMs);
+            WaitForSingleObject(done_, 20); // and looks at `stop` at least that often
         }
     }
 

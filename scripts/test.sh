@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole program against a private
 # audio server (and X server, for the real window), then the widget-free
-# layers again under AddressSanitizer and UndefinedBehaviorSanitizer. On CI
+# layers again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Windows program, cross-built, under Wine (scripts/windows.sh --test). On CI
 # (or with PELORIN_TEST_PACKAGE=1) it also builds the Debian package, installs
 # it with apt-get and runs the installed program once end to end.
 set -euo pipefail
@@ -27,3 +28,5 @@ cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DPELORIN_SANITIZE=O
 cmake --build "$top/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-sanitize" --output-on-failure
+
+"$top/scripts/windows.sh" --test

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds the Windows program: build-windows/app/pelorin.exe, a
-# 32-bit PE GUI executable linked statically, cross-compiled with mingw-w64.
+# 32-bit PE GUI executable linked statically, cross-compiled with mingw-w64,
+# and its download: build-windows/pelorin-VERSION-win32.zip (the program with
+# the standard tones beside it) and build-windows/pelorin-VERSION-win32-setup.exe.
 #   ./scripts/windows.sh          installs what is missing, builds
 #   ./scripts/windows.sh --test   also runs its tests under Wine (the Linux
 #                                 build in build/ gives the host tools)
@@ -15,7 +17,7 @@ as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)
 
 packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 wine64
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 imagemagick)
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 imagemagick nsis zip unzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -34,11 +36,31 @@ build() { # FOLDER TOOLCHAIN
 }
 build build-windows mingw-w64-i686.cmake
 echo "windows: built $top/build-windows/app/pelorin.exe"
+
+# The download. The tones are made by the Linux pelorin-tones.
+if [ ! -x "$top/build/tones/tool/pelorin-tones" ]; then
+  "$top/scripts/setup.sh"
+  cmake -S "$top" -B "$top/build" >/dev/null
+  cmake --build "$top/build" -j"$(nproc)" --target pelorin-tones >/dev/null
+fi
+version=$(sed -n 's/^project(pelorin VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+out=$top/build-windows
+stage=$out/stage
+rm -rf "$stage" "$out/pelorin-$version-win32.zip" "$out/pelorin-$version-win32-setup.exe"
+mkdir -p "$stage"
+i686-w64-mingw32-strip -o "$stage/pelorin.exe" "$out/app/pelorin.exe"
+"$top/build/tones/tool/pelorin-tones" make "$stage" >/dev/null
+sed "s/VERSION/$version/; s/\$/\r/" "$top/packaging/windows/README.txt" >"$stage/README.txt"
+sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
+(cd "$stage" && zip -q -X "$out/pelorin-$version-win32.zip" pelorin.exe ./*.WAV README.txt LICENSE.txt)
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$top/data/icons/pelorin.ico" \
+  -DOUTFILE="$out/pelorin-$version-win32-setup.exe" "$top/packaging/windows/pelorin.nsi" >/dev/null
+echo "windows: made $out/pelorin-$version-win32.zip and $out/pelorin-$version-win32-setup.exe"
 [ $testing = 1 ] || exit 0
 
 # The Wine that can run here: the 32-bit one if this machine runs 32-bit code.
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  run=build-windows WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
+  run=build-windows WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32 wine32=1
 else
   echo "windows: this machine cannot run 32-bit programs; the tests run the 64-bit build under the 64-bit Wine"
   build build-win64 mingw-w64-x86_64.cmake
@@ -53,6 +75,9 @@ rm -rf "$WINEPREFIX"
 "$WINESERVER" -w
 status=0
 ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || status=1
+"$top/tests/support/with-servers.sh" --display -- "$top/tests/windows/with-wine.sh" "$stage/pelorin.exe" -- \
+  env PELORIN_TONES="$top/build/tones/tool/pelorin-tones" WINE32="${wine32:-}" \
+  "$top/tests/windows/package_test.sh" "$out/pelorin-$version-win32.zip" "$out/pelorin-$version-win32-setup.exe" || status=1
 ctest --test-dir "$top/$run" --output-on-failure || status=1
 "$WINESERVER" -k 2>/dev/null || true
 exit $status

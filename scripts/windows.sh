@@ -6,13 +6,15 @@
 #   ./scripts/windows.sh          installs what is missing, builds
 #   ./scripts/windows.sh --test   also runs its tests under Wine (the Linux
 #                                 build in build/ gives the host tools)
+#   ./scripts/windows.sh --bench [RUNS]   prints the Windows benchmark table instead
 # A machine that cannot run 32-bit code (some virtual machines) cannot run
 # the 32-bit Wine either: the tests then run the same sources built for
 # 64-bit Windows (build-win64/) under the 64-bit Wine, and say so.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-testing=0
+testing=0 bench=0 runs=5
 [ "${1:-}" = --test ] && testing=1
+[ "${1:-}" = --bench ] && bench=1 runs=${2:-5}
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)
 
@@ -56,16 +58,19 @@ sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$top/data/icons/pelorin.ico" \
   -DOUTFILE="$out/pelorin-$version-win32-setup.exe" "$top/packaging/windows/pelorin.nsi" >/dev/null
 echo "windows: made $out/pelorin-$version-win32.zip and $out/pelorin-$version-win32-setup.exe"
-[ $testing = 1 ] || exit 0
+[ $testing = 1 ] || [ $bench = 1 ] || exit 0
 
 # The Wine that can run here: the 32-bit one if this machine runs 32-bit code.
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
   run=build-windows WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32 wine32=1
+  WINE_NOTE="the 32-bit program under the 32-bit Wine $("$WINE" --version)."
 else
   echo "windows: this machine cannot run 32-bit programs; the tests run the 64-bit build under the 64-bit Wine"
   build build-win64 mingw-w64-x86_64.cmake
   run=build-win64 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
+  WINE_NOTE="this machine runs no 32-bit code: the same sources built for 64-bit Windows, under the 64-bit $("$WINE" --version)."
 fi
+export WINE_NOTE
 export WINE WINESERVER WINEPREFIX=$top/$run/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 "$WINE" wineboot -i >/dev/null 2>&1 || true
@@ -73,6 +78,12 @@ rm -rf "$WINEPREFIX"
 # message boxes have their caption and take the focus as the keypad does.
 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 "$WINESERVER" -w
+if [ $bench = 1 ]; then
+  RUNS=$runs BUILD=$top/build WINBUILD=$top/$run EXE32=$top/build-windows/app/pelorin.exe \
+    "$top/tests/support/with-servers.sh" --display -- "$top/tests/windows/with-wine.sh" "$top/$run/app/pelorin.exe" -- \
+    bash "$top/bench/measure-windows.sh"
+  exit
+fi
 status=0
 ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || status=1
 "$top/tests/support/with-servers.sh" --display -- "$top/tests/windows/with-wine.sh" "$stage/pelorin.exe" -- \

@@ -65,7 +65,12 @@ std::string TApplication::BoxText(std::string_view message)
 
 void TApplication::ShowException(const std::exception& error)
 {
+    TControl* had = mainForm_ ? mainForm_->ActiveControl() : nullptr;
+    ++boxes_;
     showErrorBox(BoxText(error.what()));
+    --boxes_;
+    if (had && !terminated_)
+        restoreFocus(had);
 }
 
 std::string TApplication::StartupFailureText(const std::exception& error)

@@ -50,6 +50,8 @@ public:
     // The box's text: the message with a full stop, unless empty or already ending in one.
     static std::string BoxText(std::string_view message);
     bool InHandler() const { return depth_ > 0; }
+    // An error box of ours is open.
+    bool BoxShown() const { return boxes_ > 0; }
 
     // Ends the program at once (a quit signal, the end of the desktop session,
     // the close box): the tone that plays stops, the rest of the handler is
@@ -70,6 +72,8 @@ private:
     // The toolkit's side: its event loop, boxes and signals.
     struct Native;
     void showErrorBox(const std::string& text);
+    // After the box: the focus back on the control that had it.
+    void restoreFocus(TControl* control);
     static void showStartupBox(const std::string& text);
     void dismissBoxes();
     void quitLoop();
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<TToneWait> toneWait_;
     TForm* closeHeld_ = nullptr;
     int depth_ = 0;
+    int boxes_ = 0;
     bool terminated_ = false;
 };
 

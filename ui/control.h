@@ -39,6 +39,8 @@ public:
     const TRect& Bounds() const { return bounds_; }
     const std::string& Caption() const { return caption_; }
     const std::string& AccessibleName() const { return accessibleName_; }
+    // What a screen reader reads after the name: the caption of a label that names it.
+    const std::string& AccessibleDescription() const { return accessibleDescription_; }
     // Whether the keyboard focus can rest on it (Tab may still pass it over).
     virtual bool CanFocus() const { return false; }
     // Whether Tab stops on it.
@@ -63,6 +65,7 @@ private:
     TRect bounds_{};
     std::string caption_;
     std::string accessibleName_;
+    std::string accessibleDescription_;
     std::unique_ptr<TPeer, TPeerDeleter> peer_;
 };
 

@@ -4,6 +4,8 @@
 
 void TButton::Clicked()
 {
+    if (Application->BoxShown())
+        return;
     Application->Dispatch([this] {
         if (OnClick)
             OnClick(this);

@@ -14,7 +14,8 @@ public:
     bool Default() const { return default_; }
     // Presses it as a click of the user would.
     void Click();
-    // The toolkit's button was pressed: runs OnClick through the application's error edge.
+    // The toolkit's button was pressed: runs OnClick through the application's
+    // error edge, unless a box of ours is open (nothing behind it may run).
     void Clicked();
     std::function<void(TObject*)> OnClick;
 
@@ -45,4 +46,13 @@ public:
     bool TabStop() const override { return false; }
 };
 
-class TLabel : public TControl {};
+// A caption. With a FocusControl it names that control: a screen reader
+// reads the caption as the control's description.
+class TLabel : public TControl {
+public:
+    TControl* FocusControl() const { return focusControl_; }
+
+private:
+    friend class TForm;
+    TControl* focusControl_ = nullptr;
+};

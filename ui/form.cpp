@@ -66,6 +66,10 @@ void TForm::Load(const TFormLayout& form, std::span<const TLayoutItem> items)
         }
     };
     makeChildren(makeChildren, this);
+    for (const TLayoutItem& item : items)
+        if (auto* label = Find<TLabel>(item.name); label && !item.focusControl.empty())
+            if ((label->focusControl_ = FindControl(item.focusControl)))
+                label->focusControl_->accessibleDescription_ = label->Caption();
     peer::Finish(*this);
 }
 
@@ -79,6 +83,14 @@ TControl* TForm::FindControl(std::string_view name) const
 {
     for (const auto& c : owned_)
         if (c->Name() == name)
+            return c.get();
+    return nullptr;
+}
+
+TControl* TForm::ActiveControl() const
+{
+    for (const auto& c : owned_)
+        if (c->Focused())
             return c.get();
     return nullptr;
 }

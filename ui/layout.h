@@ -32,4 +32,5 @@ struct TLayoutItem {
     int tabOrder;            // among the controls of the same parent; -1 for a label
     bool ownFont = false;    // carries its own copy of the window's font
     bool isDefault = false;  // the default button
+    std::string_view focusControl = {}; // a label: the control it names, which it describes to a screen reader
 };

@@ -22,6 +22,7 @@ struct ShownBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    QString description; // what a screen reader reads
 };
 
 // Closes each modal message box with its OK button as soon as it appears.
@@ -34,7 +35,9 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            ShownBox shown{box->windowTitle(), box->text(), box->icon(), {}};
+            ShownBox shown{box->windowTitle(), box->text(), box->icon(), {}, box->accessibleDescription()};
+            if (whileShown)
+                whileShown();
             for (QAbstractButton* b : box->buttons())
                 shown.buttons << b->text().remove(QLatin1Char('&'));
             boxes.push_back(shown);
@@ -43,6 +46,7 @@ public:
         timer_.start();
     }
     std::vector<ShownBox> boxes;
+    std::function<void()> whileShown; // runs while each box is open
 
 private:
     QTimer timer_;

@@ -117,6 +117,26 @@ private Q_SLOTS:
         QVERIFY(after);
     }
 
+    void nothingBehindTheBoxRunsAndTheFocusComesBack()
+    {
+        KeypadFixture keypad(kTiming);
+        Widget(Form1)->show();
+        QVERIFY(QTest::qWaitForWindowActive(Widget(Form1)));
+        Form1->Button7->SetFocus();
+        BoxWatcher watcher;
+        bool ranBehind = false;
+        Form1->Button4->OnClick = [&](TObject*) { ranBehind = true; };
+        // What a screen reader's Press does: the button's own click.
+        watcher.whileShown = [] { Widget<QPushButton>(Form1->Button4)->click(); };
+        Application->Dispatch([] { throw Exception("The line is busy"); });
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes.front().description, QStringLiteral("The line is busy."));
+        QVERIFY(!ranBehind);
+        QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->Button7));
+        Widget<QPushButton>(Form1->Button4)->click();
+        QVERIFY(ranBehind);
+    }
+
     void abortShowsNothing()
     {
         KeypadFixture keypad(kTiming);

@@ -96,6 +96,22 @@ private Q_SLOTS:
         QCOMPARE(Widget(Form1)->findChild<QPushButton*>(QStringLiteral("ButtonPound"))->accessibleName(), QStringLiteral("pound"));
     }
 
+    void lettersDescribeTheirKeys()
+    {
+        const std::pair<const char*, const char*> named[] = {
+            {"Label2", "Button2"}, {"Label3", "Button3"}, {"Label4", "Button4"}, {"Label5", "Button5"}, {"Label6", "Button6"},
+            {"Label7", "Button7"}, {"Label8", "Button8"}, {"Label9", "Button9"}, {"Label10", "Button0"},
+        };
+        for (const auto& [label, key] : named) {
+            auto* l = Widget(Form1)->findChild<QLabel*>(QString::fromLatin1(label));
+            auto* k = Widget(Form1)->findChild<QPushButton*>(QString::fromLatin1(key));
+            QCOMPARE(l->buddy(), k);
+            QCOMPARE(k->accessibleDescription(), l->text());
+        }
+        for (const char* key : {"Button1", "ButtonAst", "ButtonPound"})
+            QVERIFY(Widget(Form1)->findChild<QPushButton*>(QString::fromLatin1(key))->accessibleDescription().isEmpty());
+    }
+
     void frameHasOnlyACloseBoxAndIsCentred()
     {
         const Qt::WindowFlags flags = Widget(Form1)->windowFlags();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -160,7 +161,20 @@ void TApplication::showErrorBox(const std::string& text)
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromLocal8Bit(text.c_str()),
                     QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
+    // A screen reader reads the message when the box appears, and names its icon.
+    box.setAccessibleDescription(box.text());
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(QStringLiteral("Error"));
     box.exec();
+}
+
+void TApplication::restoreFocus(TControl* control)
+{
+    if (QWidget* w = Widget(control)) {
+        // With no window manager nobody gives the window back its activation.
+        w->window()->activateWindow();
+        w->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TApplication::showStartupBox(const std::string& text)

@@ -232,6 +232,12 @@ void peer::Finish(TForm& form)
     QtForm* w = qtForm(form);
     w->setFixedSize(w->size());
     for (TControl* c : form.TabOrder())
+        if (auto* label = dynamic_cast<TLabel*>(c); label && label->FocusControl()) {
+            QWidget* named = Widget(label->FocusControl());
+            Widget<QLabel>(label)->setBuddy(named); // the accessibility relation label-for / labelled-by
+            named->setAccessibleDescription(qtext(label->FocusControl()->AccessibleDescription()));
+        }
+    for (TControl* c : form.TabOrder())
         if (c->CanFocus())
             w->Watch(Widget(c), c);
 }

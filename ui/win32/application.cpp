@@ -129,6 +129,12 @@ void TApplication::showErrorBox(const std::string& text)
     MessageBoxW(Handle(mainForm_.get()), Wide(text).c_str(), Wide(title_).c_str(), MB_OK | MB_ICONSTOP);
 }
 
+void TApplication::restoreFocus(TControl* control)
+{
+    if (HWND h = Handle(control))
+        SetFocus(h);
+}
+
 void TApplication::showStartupBox(const std::string& text)
 {
     MessageBoxW(nullptr, Wide(text).c_str(), L"Anwendungsfehler", MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);

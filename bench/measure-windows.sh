@@ -57,7 +57,7 @@ for ((r = 0; r < RUNS; r++)); do
   key_minus_mci+=("$(( (onsets[1] - (t_key - t_rec) / 1000000) - (onsets[0] - (t_mci - t_rec) / 1000000) ))")
 done
 kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
-kill "$APP_PID"; wait_exit "$APP_PID"
+kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
 
 # Start-up to the window being mapped, and the peak memory of the process.
 startup() { # TITLE PROGRAM -> "MS KB"

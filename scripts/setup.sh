@@ -15,6 +15,7 @@ if [ "${1:-}" = --test ]; then
     xvfb xdotool x11-utils imagemagick libx11-dev libxtst-dev # a real window, driven and photographed
     alsa-utils                  # aplay, the benchmarks' reference player
     desktop-file-utils appstream dpkg-dev file man-db # validating and packaging a desktop install
+    dbus-daemon at-spi2-core python3-pyatspi        # the accessibility bus, as a screen reader uses it
   )
 fi
 missing=()

@@ -95,13 +95,20 @@ public:
                 if (r != MMSYSERR_NOERROR)
                     return fail(r, took);
                 b.queued = true;
+                written_ += static_cast<unsigned long long>(n);
             }
             const bool busy = std::any_of(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
             if (ended && !busy)
                 return {}; // the last buffer is done: its last sample has been played
+            // The device's position tells the end sooner than the last buffer's
+            // completion; the next tone then follows at once. Buffers still
+            // marked queued are taken back by the next play.
+            if (ended && playedTo(written_))
+                return {};
             if (busy && GetTickCount() - lastDone > kStalledMs)
                 return fail(MMSYSERR_ERROR, took);
-            WaitForSingleObject(done_, 20); // and looks at `stop` at least that often
+            // Looks at `stop` at least every 20 ms, and at the position every 2 ms near the end.
+            WaitForSingleObject(done_, ended ? 2 : 20);
         }
     }
 
@@ -111,6 +118,17 @@ private:
         std::vector<std::int16_t> samples;
         bool queued = false;
     };
+
+    // Whether the device has played `frames` frames since it was opened or reset.
+    bool playedTo(unsigned long long frames)
+    {
+        MMTIME t{};
+        t.wType = TIME_SAMPLES;
+        if (waveOutGetPosition(out_, &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES)
+            return false;
+        // The position is a 32-bit count that wraps; compare within its range.
+        return static_cast<LONG>(t.u.sample - static_cast<DWORD>(frames)) >= 0;
+    }
 
     MMRESULT open(int rate, int channels)
     {
@@ -133,6 +151,7 @@ private:
             out_ = h;
             rate_ = rate;
             channels_ = channels;
+            written_ = 0;
         }
         return r;
     }
@@ -142,6 +161,7 @@ private:
         if (!out_)
             return;
         waveOutReset(out_);
+        written_ = 0;
         for (Buffer& b : buffers_)
             if (b.queued) {
                 waveOutUnprepareHeader(out_, &b.header, sizeof b.header);
@@ -166,6 +186,7 @@ private:
     HANDLE done_;
     HWAVEOUT out_ = nullptr;
     int rate_ = 0, channels_ = 0;
+    unsigned long long written_ = 0; // frames given to the device since it was opened or reset
     bool usable_ = true;
     std::array<Buffer, kBuffers> buffers_{};
 };

@@ -1,0 +1,100 @@
+"""The keypad as a screen reader meets it, through AT-SPI: the tree, the names,
+roles and descriptions, Press on keys and Dial, the error box, the focus.
+Prints PASS lines; exits 1 at the first failure. Run by a11y_test.sh."""
+import sys
+import time
+
+import pyatspi
+
+
+def fail(what):
+    print("FAIL: " + what, flush=True)
+    sys.exit(1)
+
+
+def find(root, pred, depth=0):
+    if root is None or depth > 12:
+        return None
+    try:
+        if pred(root):
+            return root
+        for i in range(root.childCount):
+            hit = find(root.getChildAtIndex(i), pred, depth + 1)
+            if hit is not None:
+                return hit
+    except Exception:
+        return None
+    return None
+
+
+def named(root, name, role=None):
+    return find(root, lambda a: a.name == name and (role is None or a.getRole() == role))
+
+
+def wait_for(what, get, seconds=10):
+    end = time.time() + seconds
+    while time.time() < end:
+        hit = get()
+        if hit is not None:
+            return hit
+        time.sleep(0.1)
+    fail(what)
+
+
+def press(acc):
+    action = acc.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("press", "Press", "click"):
+            action.doAction(i)
+            return action.getKeyBinding(i)
+    fail("%s has no press action" % acc.name)
+
+
+desktop = pyatspi.Registry.getDesktop(0)
+app = wait_for("no application pelorin on the bus",
+               lambda: next((a for a in desktop if a is not None and a.name.lower().startswith("pelorin")), None))
+window = wait_for("no dialog Pelorin", lambda: named(app, "Pelorin", pyatspi.ROLE_DIALOG))
+edit = named(window, "Dial string")
+dial = named(window, "Dial", pyatspi.ROLE_PUSH_BUTTON)
+keypad = named(window, "Keypad")
+if edit is None or dial is None or keypad is None:
+    fail("the tree lacks the dial box, Dial or the keypad")
+if edit.getRole() not in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
+    fail("the dial box is a %s" % edit.getRoleName())
+keys = {"one": "", "two": "ABC", "three": "DEF", "four": "GHI", "five": "JKL", "six": "MNO", "seven": "PQRS",
+        "eight": "TUV", "nine": "WXYZ", "zero": "OPR", "star": "", "pound": ""}
+for name, letters in keys.items():
+    key = named(keypad, name, pyatspi.ROLE_PUSH_BUTTON)
+    if key is None:
+        fail("no key named %s" % name)
+    if key.description != letters:
+        fail("%s is described as '%s', not '%s'" % (name, key.description, letters))
+    if letters:
+        label = named(keypad, letters, pyatspi.ROLE_LABEL)
+        targets = [t for r in label.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABEL_FOR
+                   for t in (r.getTarget(i) for i in range(r.getNTargets()))]
+        if key not in targets:
+            fail("the label %s is not tied to %s" % (letters, name))
+print("PASS: twelve keys named, each with its letters as description and tied to their label", flush=True)
+
+press(named(keypad, "five", pyatspi.ROLE_PUSH_BUTTON))
+time.sleep(0.6)
+edit.queryEditableText().setTextContents("12#")
+press(dial)
+time.sleep(1.0)
+print("PASS: Press on five, and on Dial with 12# in the dial box", flush=True)
+
+# seven has no tone file: the error box.
+press(named(keypad, "seven", pyatspi.ROLE_PUSH_BUTTON))
+box = wait_for("no error box", lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_ALERT))
+if "7.WAV" not in box.description or not box.description.endswith("."):
+    fail("the box's description is '%s', not its message" % box.description)
+print("PASS: the error box describes its message: %s" % box.description, flush=True)
+press(named(keypad, "four", pyatspi.ROLE_PUSH_BUTTON))  # refused behind the box
+time.sleep(0.6)
+ok = wait_for("no OK on the box", lambda: find(box, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+press(ok)
+time.sleep(0.8)
+if not edit.getState().contains(pyatspi.STATE_FOCUSED):
+    fail("after OK the dial box does not have the focus back")
+print("PASS: after OK the focus is back in the dial box", flush=True)

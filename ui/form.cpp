@@ -87,14 +87,6 @@ TControl* TForm::FindControl(std::string_view name) const
     return nullptr;
 }
 
-TControl* TForm::ActiveControl() const
-{
-    for (const auto& c : owned_)
-        if (c->Focused())
-            return c.get();
-    return nullptr;
-}
-
 TButton* TForm::DefaultButton() const
 {
     for (const auto& c : owned_)

@@ -34,7 +34,8 @@ public:
     TControl* FindControl(std::string_view name) const;
     template <class T> T* Find(std::string_view name) const { return dynamic_cast<T*>(FindControl(name)); }
     TButton* DefaultButton() const;
-    // The control that has the keyboard focus, or null.
+    // The control that has the focus in this window (kept while another
+    // window is active), or null.
     TControl* ActiveControl() const;
     // Every control in tab order, depth first, labels last within their parent.
     std::vector<TControl*> TabOrder() const;

@@ -29,7 +29,8 @@ launcher_pid=$!
 sleep 1
 
 start_pelorin "$work/tones" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-window_of Pelorin >/dev/null || fail "no window"
+wid=$(window_of Pelorin) || fail "no window"
+xdotool windowfocus --sync "$wid"
 start_recording "$work/heard.raw"
 /usr/bin/python3 "$(dirname "$0")/a11y.py" || fail "the accessibility walk failed"
 expect_heard 512# "Press on five, Dial with 12#, Press on four behind the box"

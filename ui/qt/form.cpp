@@ -176,6 +176,15 @@ void TForm::CloseNow()
     qtForm(*this)->close();
 }
 
+TControl* TForm::ActiveControl() const
+{
+    const QWidget* focused = qtForm(*this)->focusWidget();
+    for (const auto& c : owned_)
+        if (focused && Widget(c.get()) == focused)
+            return c.get();
+    return nullptr;
+}
+
 void peer::LayOut(TForm& form, const TFormLayout& layout)
 {
     QtForm* w = qtForm(form);

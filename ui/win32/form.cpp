@@ -183,6 +183,12 @@ bool TForm::Visible() const
     return IsWindowVisible(Handle(this));
 }
 
+TControl* TForm::ActiveControl() const
+{
+    TControl* c = ControlOf(GetFocus());
+    return c && c->Form() == this && c != this ? c : nullptr;
+}
+
 void TForm::CloseNow()
 {
     ShowWindow(Handle(this), SW_HIDE);

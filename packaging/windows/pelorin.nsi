@@ -1,12 +1,20 @@
 ; The Windows installer: makensis -DVERSION=x.y.z -DSTAGE=folder -DOUTFILE=file pelorin.nsi
 ; STAGE holds pelorin.exe, README.txt, LICENSE.txt and the sixteen *.WAV.
+; -DTARGET=amd64-unicode makes the same installer for 64-bit Windows.
 Unicode true
+!ifdef TARGET
+Target ${TARGET}
+!endif
 SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
 
 Name "Pelorin"
 OutFile "${OUTFILE}"
+!if "${TARGET}" == "amd64-unicode"
+InstallDir "$PROGRAMFILES64\Pelorin"
+!else
 InstallDir "$PROGRAMFILES\Pelorin"
+!endif
 RequestExecutionLevel admin
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Pelorin"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The Windows download: the zip holds the program, the sixteen tones named as
 # the key table says, README.txt and LICENSE.txt with Windows line ends; the
-# installer is a Windows program carrying the version. Where this machine runs
-# the 32-bit Wine (WINE32=1), both are also used as a person would: the zip
-# unpacked and the program started in its folder plays a key; the installer
-# run silently, the program started as its shortcut starts it plays a key,
-# and the silent uninstall leaves nothing behind.
-#   package_test.sh ZIP SETUP   (under with-wine.sh)
+# installer is a Windows program carrying the version. Then the download that
+# runs here (the same, or where this machine runs no 32-bit code, its 64-bit
+# twin) is used as a person would: the zip unpacked and the program started in
+# its folder plays a key; the installer run silently, the program started as
+# its shortcut starts it plays a key, and the silent uninstall leaves nothing.
+#   package_test.sh ZIP SETUP RUN_ZIP RUN_SETUP   (under with-wine.sh)
 set -uo pipefail
 . "$(dirname "$0")/../support/e2e.sh"
-zip=${1:?} setup=${2:?}
+zip=${1:?} setup=${2:?} run_zip=${3:?} run_setup=${4:?}
 work=$(mktemp -d)
 trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 
@@ -29,14 +29,12 @@ strings -el "$setup" | grep -qx "$version" ||
   fail "the installer does not carry the version"
 pass "the installer is a Windows program that carries the version"
 
-if [ "${WINE32:-}" != 1 ]; then
-  echo "SKIP: this machine cannot run 32-bit programs, so neither the unpacked program nor the installer runs here"
-  exit 0
-fi
 : "${WINEPREFIX:?}"
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(dirname "$0")/wine-run.sh" "$work/unpacked/pelorin.exe" >"$work/unzipped"
+[ "$run_zip" = "$zip" ] || echo "NOTE: this machine runs no 32-bit code: what follows uses $(basename "$run_zip") and $(basename "$run_setup")"
+unzip -q "$run_zip" -d "$work/run"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(dirname "$0")/wine-run.sh" "$work/run/pelorin.exe" >"$work/unzipped"
 chmod +x "$work/unzipped"
-PELORIN=$work/unzipped start_pelorin "$work/unpacked"
+PELORIN=$work/unzipped start_pelorin "$work/run"
 wid=$(window_of Pelorin) || fail "the unpacked program shows no window"
 start_recording "$work/zip.raw"
 click_at "$wid" 51 70
@@ -46,7 +44,7 @@ xdotool windowfocus --sync "$wid" key alt+e
 wait_exit "$APP_PID" 10
 pass "unpacked anywhere and started in its folder, it plays at once"
 
-"$(dirname "$0")/wine-run.sh" "$setup" /S || fail "the silent install failed"
+"$(dirname "$0")/wine-run.sh" "$run_setup" /S || fail "the silent install failed"
 program_files=$(find "$WINEPREFIX/drive_c" -maxdepth 1 -name 'Program Files*' | head -n 1)
 dir=$(find "$WINEPREFIX/drive_c" -maxdepth 2 -type d -name Pelorin | head -n 1)
 [ -n "$dir" ] && [ -f "$dir/pelorin.exe" ] && [ -f "$dir/tones/5.WAV" ] || fail "nothing installed in $program_files"

@@ -11,5 +11,5 @@ cmake -S "$top" -B "$top/build" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
 RUNS=${1:-5} BUILD=$top/build "$top/tests/support/with-servers.sh" --display -- bash "$top/bench/measure.sh"
 echo
-"$top/scripts/windows.sh" --bench "${1:-5}" | sed -n '/^|/,$p'
+"$top/scripts/windows.sh" --bench "${1:-5}" 2>&1 | sed -n '/^|/,$p'
 

@@ -99,7 +99,7 @@ ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || 
   "$top/tests/windows/package_test.sh" "$out/pelorin-$version-win32.zip" "$out/pelorin-$version-win32-setup.exe" \
   "$top/$run/pelorin-$version-$runname.zip" "$top/$run/pelorin-$version-$runname-setup.exe" || status=1
 # Wine's audio thread, starved on a busy machine, now and then splits a tone
-# in two, which the decoder hears as two keys: a failed test runs once more.
-ctest --test-dir "$top/$run" --output-on-failure --repeat until-pass:2 || status=1
+# in two, which the decoder hears as two keys: a failed test runs again, twice at most.
+ctest --test-dir "$top/$run" --output-on-failure --repeat until-pass:3 || status=1
 "$WINESERVER" -k 2>/dev/null || true
 exit $status

@@ -77,12 +77,16 @@ for name, letters in keys.items():
             fail("the label %s is not tied to %s" % (letters, name))
 print("PASS: twelve keys named, each with its letters as description and tied to their label", flush=True)
 
-press(named(keypad, "five", pyatspi.ROLE_PUSH_BUTTON))
+binding = press(named(keypad, "five", pyatspi.ROLE_PUSH_BUTTON))
 time.sleep(0.6)
 edit.queryEditableText().setTextContents("12#")
-press(dial)
+binding = press(dial)
+if "return" not in binding.lower() and "enter" not in binding.lower():
+    fail("Dial's Press is bound to '%s', not Enter" % binding)
+if not dial.getState().contains(pyatspi.STATE_IS_DEFAULT):
+    fail("Dial is not announced as the default button")
 time.sleep(1.0)
-print("PASS: Press on five, and on Dial with 12# in the dial box", flush=True)
+print("PASS: Press on five, and on Dial (default, Press bound to %s) with 12# in the dial box" % binding, flush=True)
 
 # seven has no tone file: the error box.
 press(named(keypad, "seven", pyatspi.ROLE_PUSH_BUTTON))

@@ -4,6 +4,7 @@
 
 #include "ui/application.h"
 
+#include "ui/qt/accessible.h"
 #include "ui/qt/inputhold.h"
 #include "ui/qt/widget.h"
 #include "ui/tonewait.h"
@@ -86,6 +87,7 @@ TApplication::TApplication(int& argc, char** argv) : native_(std::make_unique<Na
     QApplication::setWindowIcon(icon);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pelorin.Pelorin"));
+    InstallAccessibleInterfaces();
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         native_->quitSignal = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(native_->quitSignal.get(), &QSocketNotifier::activated, &native_->qt, [this] {

@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 #include "ui/peer.h"
+#include "ui/qt/accessible.h"
 #include "ui/qt/widget.h"
 
 #include <QCloseEvent>
@@ -212,6 +213,8 @@ void peer::Create(TControl& control, const TLayoutItem& item, const TFormLayout&
         auto* b = static_cast<TButton*>(&control);
         QObject::connect(button, &QPushButton::clicked, button, [b] { b->Clicked(); });
         button->setDefault(item.isDefault);
+        if (item.isDefault)
+            BecameDefault(button);
         made = button;
         break;
     }

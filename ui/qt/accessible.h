@@ -1,0 +1,9 @@
+#pragma once
+
+// What Qt's own accessible interfaces do not say: the default button's Press
+// is bound to Enter, as the keyboard has it.
+void InstallAccessibleInterfaces();
+
+class QPushButton;
+// A button has just been made the default one.
+void BecameDefault(QPushButton* button);

@@ -5,6 +5,7 @@
 # build that runs here; EXE32: the 32-bit program, whose size is reported.
 set -euo pipefail
 . "$(dirname "$0")/../tests/support/e2e.sh"
+. "$(dirname "$0")/common.sh"
 tonespans=$BUILD/bench/tonespans
 wine_run=$(cd "$(dirname "$0")/../tests/windows" && pwd)/wine-run.sh
 work=$(mktemp -d)
@@ -16,8 +17,6 @@ keys=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
 files=("${keys[@]/%/.WAV}")
 "$WINESERVER" -p # one server for the whole run, as on a desktop where Wine is in use
 
-median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2); else print "n/a"}'; }
-now_ns() { date +%s%N; }
 # Silence added per tone of a 16-tone recording, beyond the files' own: judged
 # by the span from the first tone's start to the last one's end, which an
 # underrun splitting a tone does not change.
@@ -60,20 +59,9 @@ kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
 
 # Start-up to the window being mapped, and the peak memory of the process.
-startup() { # TITLE PROGRAM -> "MS KB"
-  local title=$1 t0 mapped pid rss
-  shift
-  coproc WAIT { "$BUILD/bench/waitmap" "$title" 20; }
-  read -r _ <&"${WAIT[0]}"
-  t0=$(now_ns)
-  (cd "$tones" && exec "$@") >/dev/null 2>&1 & pid=$!
-  read -r mapped <&"${WAIT[0]}" || mapped=$t0
-  wait "$WAIT_PID" 2>/dev/null || true
-  sleep 1
-  rss=$(awk '/^VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$(( (mapped - t0) / 1000000 )) $rss"
-}
+# Wine starts slower than a native program: more time for the window, and
+# for the process to settle before its memory is read.
+STARTUP_WAIT_S=20 SETTLE_S=1
 declare -a ours_start ours_rss bare_start bare_rss
 for ((r = 0; r < RUNS; r++)); do
   read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
@@ -83,8 +71,6 @@ stripped=$(mktemp)
 i686-w64-mingw32-strip -o "$stripped" "$EXE32"
 size=$(stat -c %s "$stripped"); rm -f "$stripped"
 
-m() { printf '%s\n' "$@" | median; }
-mb() { awk "BEGIN {printf \"%.1f\", $(m "$@")/1024}"; }
 cat <<TABLE
 | Figure (Windows, under Wine) | Pelorin | Reference | Goal |
 |---|---|---|---|

@@ -1,6 +1,7 @@
 # The measurements of scripts/bench.sh; runs under with-servers.sh --display.
 set -euo pipefail
 . "$(dirname "$0")/../tests/support/e2e.sh"
+. "$(dirname "$0")/common.sh"
 PELORIN=$BUILD/app/pelorin
 tonespans=$BUILD/bench/tonespans
 work=$(mktemp -d)
@@ -11,8 +12,6 @@ tone_ms=100 silence_ms=70
 keys=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
 files=("${keys[@]/#/$tones/}"); files=("${files[@]/%/.WAV}")
 
-median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2); else print "n/a"}'; }
-now_ns() { date +%s%N; }
 # Added gaps in a recording: silence between tones beyond the files' own.
 added_gaps() { "$tonespans" "$1" | awk -v own=$silence_ms 'NR>1 {print $1-prev-own} {prev=$2}'; }
 
@@ -70,20 +69,6 @@ kill "$PRESS_PID" "$PACAT_PID" 2>/dev/null
 kill "$APP_PID"; wait_exit "$APP_PID"
 
 # Start-up to the window being mapped, and peak memory.
-startup() { # TITLE PROGRAM [ARGS] -> "MS KB"
-  local title=$1 t0 mapped pid rss
-  shift
-  coproc WAIT { "$BUILD/bench/waitmap" "$title" 10; }
-  read -r _ <&"${WAIT[0]}"
-  t0=$(now_ns)
-  (cd "$tones" && exec "$@") & pid=$!
-  read -r mapped <&"${WAIT[0]}" || mapped=$t0
-  wait "$WAIT_PID" 2>/dev/null || true
-  sleep 0.5
-  rss=$(awk '/^VmHWM/ {print $2}' /proc/$pid/status)
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$(( (mapped - t0) / 1000000 )) $rss"
-}
 declare -a ours_start ours_rss min_start min_rss label_start label_rss ref_start ref_rss
 for ((r = 0; r < RUNS; r++)); do
   read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
@@ -96,8 +81,6 @@ done
 dial_runs=$(cd "$tones" && for ((r = 0; r < 3; r++)); do QT_QPA_PLATFORM=offscreen "$BUILD/bench/dialbench" $((tone_ms + silence_ms)) 10000 100000 1000000; done)
 dial() { echo "$dial_runs" | awk -v n=$1 -v k=$2 '$1==n && $2==k {print $3}' | median; }
 
-m() { printf '%s\n' "$@" | median; }
-mb() { awk "BEGIN {printf \"%.1f\", $(m "$@")/1024}"; }
 cat <<TABLE
 | Figure | Pelorin | Reference | Goal |
 |---|---|---|---|

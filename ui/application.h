@@ -37,7 +37,6 @@ public:
         }
     }
     TForm* MainForm() const { return mainForm_.get(); }
-    void DestroyMainForm() { mainForm_.reset(); }
 
     // Shows the main window and processes events until the program ends.
     int Run();

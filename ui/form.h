@@ -26,7 +26,6 @@ public:
     // The first show centres the window on the whole screen and focuses the
     // first control in tab order.
     void Show();
-    bool Visible() const;
     // Hides the window; for the main window the program then ends. Asked for
     // while a handler runs, it is carried out when the handler has returned.
     void Close();

@@ -30,18 +30,24 @@ strings -el "$setup" | grep -qx "$version" ||
 pass "the installer is a Windows program that carries the version"
 
 : "${WINEPREFIX:?}"
+# plays_a_key WHAT EXE FOLDER: EXE started in FOLDER under Wine shows its window,
+# a click on key 5 is heard, and Alt+E ends it.
+plays_a_key() {
+  local what=$1 exe=$2 folder=$3 wid
+  printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(dirname "$0")/wine-run.sh" "$exe" >"$work/program"
+  chmod +x "$work/program"
+  PELORIN=$work/program start_pelorin "$folder"
+  wid=$(window_of Pelorin) || fail "$what shows no window"
+  start_recording "$work/key.raw"
+  click_at "$wid" 51 70
+  sleep 0.6
+  expect_heard 5 "$what"
+  xdotool windowfocus --sync "$wid" key alt+e
+  wait_exit "$APP_PID" 10
+}
 [ "$run_zip" = "$zip" ] || echo "NOTE: this machine runs no 32-bit code: what follows uses $(basename "$run_zip") and $(basename "$run_setup")"
 unzip -q "$run_zip" -d "$work/run"
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(dirname "$0")/wine-run.sh" "$work/run/pelorin.exe" >"$work/unzipped"
-chmod +x "$work/unzipped"
-PELORIN=$work/unzipped start_pelorin "$work/run"
-wid=$(window_of Pelorin) || fail "the unpacked program shows no window"
-start_recording "$work/zip.raw"
-click_at "$wid" 51 70
-sleep 0.6
-expect_heard 5 "the unpacked program"
-xdotool windowfocus --sync "$wid" key alt+e
-wait_exit "$APP_PID" 10
+plays_a_key "the unpacked program" "$work/run/pelorin.exe" "$work/run"
 pass "unpacked anywhere and started in its folder, it plays at once"
 
 "$(dirname "$0")/wine-run.sh" "$run_setup" /S || fail "the silent install failed"
@@ -51,16 +57,7 @@ dir=$(find "$WINEPREFIX/drive_c" -maxdepth 2 -type d -name Pelorin | head -n 1)
 find "$WINEPREFIX/drive_c" -name 'Pelorin.lnk' | grep -q . || fail "no Start-menu shortcut"
 "$(dirname "$0")/wine-run.sh" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelorin' 2>/dev/null |
   grep -q DisplayVersion || fail "no entry in the list of installed programs"
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(dirname "$0")/wine-run.sh" "$dir/pelorin.exe" >"$work/installed"
-chmod +x "$work/installed"
-PELORIN=$work/installed start_pelorin "$dir/tones"
-wid=$(window_of Pelorin) || fail "the installed program shows no window"
-start_recording "$work/installed.raw"
-click_at "$wid" 51 70
-sleep 0.6
-expect_heard 5 "the installed program"
-xdotool windowfocus --sync "$wid" key alt+e
-wait_exit "$APP_PID" 10
+plays_a_key "the installed program" "$dir/pelorin.exe" "$dir/tones"
 "$(dirname "$0")/wine-run.sh" "$dir/uninstall.exe" /S
 sleep 3 # the uninstaller runs a copy of itself that removes the folder
 [ ! -e "$dir" ] || fail "the uninstall left $(find "$dir" | tr '\n' ' ')"

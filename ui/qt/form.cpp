@@ -167,11 +167,6 @@ void TForm::Show()
     qtForm(*this)->show();
 }
 
-bool TForm::Visible() const
-{
-    return qtForm(*this)->isVisible();
-}
-
 void TForm::CloseNow()
 {
     qtForm(*this)->close();

@@ -178,11 +178,6 @@ void TForm::Show()
         }
 }
 
-bool TForm::Visible() const
-{
-    return IsWindowVisible(Handle(this));
-}
-
 TControl* TForm::ActiveControl() const
 {
     TControl* c = ControlOf(GetFocus());

@@ -1,5 +1,10 @@
 # The measurements of scripts/bench.sh; runs under with-servers.sh --display.
+#   measure.sh          the whole table, on the server with-servers.sh started
+#   measure.sh sound    only the rows that depend on the sound server, named after it
+# SOUND_ROWS: a file of such rows from another server, printed beside this one's.
 set -euo pipefail
+only_sound=0
+[ "${1:-}" = sound ] && only_sound=1
 . "$(dirname "$0")/../tests/support/e2e.sh"
 . "$(dirname "$0")/common.sh"
 PELORIN=$BUILD/app/pelorin
@@ -54,7 +59,7 @@ kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
 # click's, less those 150 ms.
 declare -a key_minus_click
 mkfifo "$work/click.fifo"
-pacat --playback --raw --format=s16le --rate=22050 --channels=1 --latency-msec=5 <"$work/click.fifo" &
+"$(dirname "$0")/../tests/support/audio-server.sh" play "$PELORIN_AUDIO_DIR" <"$work/click.fifo" &
 PACAT_PID=$!
 coproc PRESS { "$BUILD/bench/keypress" Return "$work/click.fifo"; }
 sleep 0.5
@@ -67,6 +72,20 @@ for ((r = 0; r < RUNS; r++)); do
 done
 kill "$PRESS_PID" "$PACAT_PID" 2>/dev/null
 kill "$APP_PID"; wait_exit "$APP_PID"
+
+server=PulseAudio
+[ "$PELORIN_AUDIO" = pipewire ] && server=PipeWire
+sound_rows() {
+  cat <<ROWS
+| Added gap between tones of a 16-key dial, on $server (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ ¼ of aplay's one-process gap, < 5 |
+| Key to sound on $server, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
+| Key to sound on $server, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
+ROWS
+}
+if [ $only_sound = 1 ]; then
+  sound_rows
+  exit 0
+fi
 
 # Start-up to the window being mapped, and peak memory.
 declare -a ours_start ours_rss min_start min_rss label_start label_rss ref_start ref_rss
@@ -84,15 +103,14 @@ dial() { echo "$dial_runs" | awk -v n=$1 -v k=$2 '$1==n && $2==k {print $3}' | m
 cat <<TABLE
 | Figure | Pelorin | Reference | Goal |
 |---|---|---|---|
-| Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ ¼ of aplay's one-process gap, < 5 |
-| Key to sound, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
-| Key to sound, absolute, against a click sent at the press into a running 5 ms pacat stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
+$(sound_rows)
+$(cat "${SOUND_ROWS:-/dev/null}")
 | Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | Qt 6 window with the same controls and ALSA opened: $(m "${ref_start[@]}"); minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 10 % of the first |
 | Peak RSS (MB) | $(mb "${ours_rss[@]}") | Qt 6 window with the same controls and ALSA opened: $(mb "${ref_rss[@]}"); minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % of the first |
 | Dial of 10^4 / 10^5 / 10^6 characters, no key (ms) | $(dial 10000 0) / $(dial 100000 0) / $(dial 1000000 0) | growth 10^4 → 10^6 should be about ×100 (linear) | |
 | Same with 20 keys spread through, beyond the tones (ms) | $(dial 10000 20) / $(dial 100000 20) / $(dial 1000000 20) | | |
 
 Median of $RUNS runs (long dials: 3). Tone files: ${tone_ms} ms of tone, ${silence_ms} ms of silence.
-Recorder: parec at 22050 Hz with a fixed 5 ms latency, which quantises the gaps; a private PulseAudio null sink (norewinds=1).
+Recorder: at 22050 Hz with a fixed latency (parec 5 ms, pw-record 20 ms), which quantises the gaps; a private null sink on each server (PulseAudio with norewinds=1; PipeWire with WirePlumber, ALSA through its pipewire plugin).
 Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(uname -r).
 TABLE

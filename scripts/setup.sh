@@ -11,6 +11,7 @@ packages=(
 if [ "${1:-}" = --test ]; then
   packages+=(
     pulseaudio pulseaudio-utils # a private audio server with a null sink, and its recorder
+    pipewire pipewire-bin wireplumber # the other sound server the tests play into
     multimon-ng sox             # the DTMF decoder that judges what was heard
     xvfb xdotool x11-utils imagemagick libx11-dev libxtst-dev # a real window, driven and photographed
     alsa-utils                  # aplay, the benchmarks' reference player
@@ -22,9 +23,25 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)
-echo "setup: installing ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# PipeWire's ALSA plugin conflicts with PulseAudio as a package (installing it
+# would remove PulseAudio and reroute the machine's sound), so the tests get
+# it unpacked into the build tree and name it in their private .asoundrc.
+if [ "${1:-}" = --test ]; then
+  pwalsa=$(cd "$(dirname "$0")/.." && pwd)/build/pipewire-alsa
+  if [ -z "$(find "$pwalsa" -name libasound_module_pcm_pipewire.so 2>/dev/null)" ]; then
+    version=$(dpkg-query -W -f='${Version}' pipewire)
+    rm -rf "$pwalsa" && mkdir -p "$pwalsa"
+    (cd "$pwalsa" && apt-get download -qq "pipewire-alsa=$version" 2>/dev/null ||
+      { "${as_root[@]}" apt-get update -qq && apt-get download -qq "pipewire-alsa=$version"; }) 2>&1 | grep -v unsandboxed || true
+    dpkg -x "$pwalsa"/pipewire-alsa_*.deb "$pwalsa"
+    [ -n "$(find "$pwalsa" -name libasound_module_pcm_pipewire.so)" ] || { echo "setup: no PipeWire ALSA plugin" >&2; exit 1; }
+  fi
+fi

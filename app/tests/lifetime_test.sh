@@ -3,7 +3,7 @@
 # and a start without an audio device.
 set -uo pipefail
 . "$(dirname "$0")/../../tests/support/e2e.sh"
-PULSE_SERVER_SH=$(cd "$(dirname "$0")/../../tests/support" && pwd)/pulse-server.sh
+SERVER=$(cd "$(dirname "$0")/../../tests/support" && pwd)/audio-server.sh
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}"
 tones=$(mktemp -d)
 trap 'rm -rf "$tones"' EXIT
@@ -46,28 +46,38 @@ pass "SIGTERM while the error box is open ends with 0"
 
 # The audio server restarts while the program is idle: the device kept from
 # the last tone is dead, and the next key opens a fresh one and is heard.
-# With the server gone for good, the next key shows the box.
+# With the server gone, the next key shows the box at once; with the server
+# back, the next key is heard.
 start_pelorin "$tones"
 wid=$(window_of Pelorin)
 click_at "$wid" 51 70
 sleep 0.5
-"$PULSE_SERVER_SH" stop "$PELORIN_PULSE_DIR"
-"$PULSE_SERVER_SH" start "$PELORIN_PULSE_DIR" || fail "the audio server did not start again"
+"$SERVER" stop "$PELORIN_AUDIO_DIR"
+"$SERVER" start "$PELORIN_AUDIO_DIR" || fail "the audio server did not start again"
 start_recording "$tones/restart.raw"
 click_at "$wid" 81 70
 sleep 0.5
 expect_heard 6 "the first key after the audio server restarted"
-"$PULSE_SERVER_SH" stop "$PELORIN_PULSE_DIR"
+"$SERVER" stop "$PELORIN_AUDIO_DIR"
+t0=$(date +%s%N)
 click_at "$wid" 21 106
-box_beside "$wid" >/dev/null || fail "no error box for a key with the audio server gone"
-"$PULSE_SERVER_SH" start "$PELORIN_PULSE_DIR" || fail "the audio server did not start again"
+box=$(box_beside "$wid") || fail "no error box for a key with the audio server gone"
+box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+[ "$box_ms" -lt 2000 ] || fail "the error box came ${box_ms} ms after the key, not at once"
+"$SERVER" start "$PELORIN_AUDIO_DIR" || fail "the audio server did not start again"
+xdotool windowfocus --sync "$box" key Return
+sleep 0.3
+start_recording "$tones/back.raw"
+click_at "$wid" 51 106
+sleep 0.5
+expect_heard 8 "the first key with the audio server back"
 kill -TERM "$APP_PID"
 wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "SIGTERM after the server came back: exit code $EXIT_CODE"
-pass "a device lost while idle is opened again for the next key, or the key shows the box"
+pass "a device lost while idle is opened again for the next key; with no server the key shows the box (${box_ms} ms), and the next key after it is heard"
 
 # No audio device at start: the report, no keypad window, exit code 1.
-start_pelorin "$tones" PULSE_SERVER=unix:/nonexistent/pelorin/native
+start_pelorin "$tones" $PELORIN_NO_AUDIO
 box=$(window_of Anwendungsfehler) || true
 [ -n "$box" ] || fail "no start-up failure box"
 [ -z "$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null)" ] || fail "the keypad window was shown"
@@ -79,7 +89,7 @@ grep -q 'EMCIDeviceError' "$APP_ERR" && grep -q 'audio device cannot be opened' 
 pass "no audio device: reported, no window, exit code 1"
 
 # SIGTERM while that report waits for OK still ends the failed start, with 1.
-start_pelorin "$tones" PULSE_SERVER=unix:/nonexistent/pelorin/native
+start_pelorin "$tones" $PELORIN_NO_AUDIO
 box=$(window_of Anwendungsfehler) || true
 [ -n "$box" ] || fail "no start-up failure box"
 kill -TERM "$APP_PID"

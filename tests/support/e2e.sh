@@ -51,11 +51,11 @@ click_at() {
   xdotool mousemove --window "$1" $(($2 + ${CLIENT_X:-0})) $(($3 + ${CLIENT_Y:-0})) click 1
 }
 
-# start_recording FILE: records the null sink's monitor, as raw 16-bit mono at
-# 22050 Hz (what multimon-ng reads), with a fixed 5 ms recorder latency.
+# start_recording FILE: records what the null sink plays, as raw 16-bit mono
+# at 22050 Hz (what multimon-ng reads), with a fixed 5 ms recorder latency.
 start_recording() {
   REC_FILE=$1
-  parec --device=nullsink.monitor --rate=22050 --channels=1 --format=s16le --latency-msec=5 >"$REC_FILE" &
+  "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE" &
   REC_PID=$!
   sleep 0.4
 }

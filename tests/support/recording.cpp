@@ -8,7 +8,7 @@
 #include <sndfile.h>
 
 #include <cmath>
-#include <csignal>
+#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 
@@ -26,14 +26,16 @@ QString tempPath()
     return file.fileName();
 }
 
-void runPulseScript(const char* verb)
+const QString kServerScript = QStringLiteral(PELORIN_TEST_SUPPORT_DIR "/audio-server.sh");
+
+// audio-server.sh VERB PELORIN_AUDIO_DIR ARGS; a plain fork and wait, so safe from any thread.
+void runServerScript(const char* verb, const char* arg = nullptr)
 {
-    QProcess p;
-    p.start(QStringLiteral(PELORIN_TEST_SUPPORT_DIR "/pulse-server.sh"),
-            {QString::fromLatin1(verb), qEnvironmentVariable("PELORIN_PULSE_DIR")});
-    if (!p.waitForFinished(15000) || p.exitCode() != 0)
-        throw std::runtime_error(std::string("pulse-server.sh ") + verb + " failed: " +
-                                 p.readAllStandardError().toStdString());
+    const std::string command = "'" + kServerScript.toStdString() + "' " + verb + " '" +
+                                qEnvironmentVariable("PELORIN_AUDIO_DIR").toStdString() + "'" +
+                                (arg ? std::string(" ") + arg : std::string());
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("audio-server.sh " + std::string(verb) + " failed");
 }
 
 } // namespace
@@ -42,11 +44,9 @@ Recording::Recording() : path_(tempPath())
 {
     recorder_.setStandardOutputFile(path_);
     recorder_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    recorder_.start(QStringLiteral("parec"), {QStringLiteral("--device=nullsink.monitor"),
-                                              QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=1"),
-                                              QStringLiteral("--format=s16le"), QStringLiteral("--latency-msec=5")});
+    recorder_.start(kServerScript, {QStringLiteral("record"), qEnvironmentVariable("PELORIN_AUDIO_DIR")});
     if (!recorder_.waitForStarted(5000))
-        throw std::runtime_error("parec did not start");
+        throw std::runtime_error("the recorder did not start");
     QTest::qWait(400); // the recorder's stream needs a moment before it hears anything
 }
 
@@ -110,13 +110,10 @@ std::vector<float> TonePair(double low, double high, int rate, int channels, dou
 
 void KillAudioServer()
 {
-    QFile pidFile(qEnvironmentVariable("PELORIN_PULSE_DIR") + QStringLiteral("/pulse.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no audio server to kill");
-    ::kill(pidFile.readAll().trimmed().toInt(), SIGKILL);
+    runServerScript("stop", "-9");
 }
 
 void StartAudioServer()
 {
-    runPulseScript("start");
+    runServerScript("start");
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Records what the private audio server's null sink plays, for the real
-// DTMF decoder to judge. Needs PULSE_SERVER from with-servers.sh.
+// DTMF decoder to judge. Needs PELORIN_AUDIO_DIR from with-servers.sh.
 class Recording {
 public:
     Recording();
@@ -30,6 +30,6 @@ void WriteSoundFile(const QString& path, int format, int rate, int channels, con
 std::vector<float> TonePair(double low, double high, int rate, int channels, double toneSeconds, double seconds);
 
 // Kills the private audio server outright, as a crash would (safe from any
-// thread), and starts it again (pulse-server.sh).
+// thread), and starts it again (audio-server.sh).
 void KillAudioServer();
 void StartAudioServer();

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs a command with its own audio server (and, with --display, its own X
+# Runs a command with its own sound server (and, with --display, its own X
 # server), each stopped by its PID when the command ends.
 #   with-servers.sh [--display] -- COMMAND [ARGS...]
-# The command sees PULSE_SERVER, PELORIN_PULSE_DIR (to stop or restart the
-# server with pulse-server.sh) and, with --display, DISPLAY.
+# PELORIN_AUDIO chooses the sound server: pulse (the default) or pipewire.
+# The command sees a private HOME whose .asoundrc routes ALSA's "default" PCM
+# to that server, PULSE_SERVER (PulseAudio) or DBUS_SESSION_BUS_ADDRESS
+# (PipeWire), PELORIN_AUDIO_DIR (to stop, restart or record the server with
+# audio-server.sh), PELORIN_NO_AUDIO (VAR=VALUE words that make a client find
+# no server) and, with --display, DISPLAY.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 display=0
@@ -17,7 +21,7 @@ done
 work=$(mktemp -d /tmp/pelorin-test.XXXXXX)
 xvfb_pid=
 cleanup() {
-  "$here/pulse-server.sh" stop "$work/run" || true
+  "$here/audio-server.sh" stop "$work/run" --all || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -26,9 +30,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$here/pulse-server.sh" start "$work/run" || exit 1
-export PULSE_SERVER=unix:$work/run/pulse/native PELORIN_PULSE_DIR=$work/run
-export XDG_RUNTIME_DIR=$work/run
+export PELORIN_AUDIO=${PELORIN_AUDIO:-pulse}
+"$here/audio-server.sh" start "$work/run" "$PELORIN_AUDIO" || exit 1
+export PELORIN_AUDIO_DIR=$work/run XDG_RUNTIME_DIR=$work/run HOME=$work/run/home
+export PELORIN_NO_AUDIO="PULSE_SERVER=unix:/nonexistent/pelorin/native PIPEWIRE_REMOTE=/nonexistent/pelorin/pipewire-0"
+if [ "$PELORIN_AUDIO" = pipewire ]; then
+  unset PULSE_SERVER
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/bus
+else
+  export PULSE_SERVER=unix:$work/run/pulse/native
+fi
 
 if [ $display = 1 ]; then
   exec 3>"$work/display"

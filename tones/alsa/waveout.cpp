@@ -1,12 +1,20 @@
 // Sound output through ALSA's "default" PCM, which on a desktop reaches
-// PipeWire or PulseAudio. The handle is kept from tone to tone and set up
-// again only when the format changes, so consecutive tones follow closely.
+// PipeWire or PulseAudio. The handle is kept from tone to tone, and the
+// stream keeps running on a little silence after each tone, so that the next
+// tone of a dial follows at once without the stream starting again.
+//
+// A stream whose sound server went away while it was idle looks different on
+// each route: an error, an underrun that every recovery repeats (PipeWire), or
+// a buffer that takes frames and never plays them. Each ends the play with
+// nothing heard, so the player can open a fresh device for the same tone.
 
 #include "tones/mcierror.h"
 #include "tones/wavedevice.h"
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -15,6 +23,9 @@ namespace {
 constexpr unsigned kLatencyUs = 40'000;
 constexpr long kChunkFrames = 1024;
 constexpr int kPollMs = 20;
+// A stream that plays nothing for this long is dead; a working one on a busy
+// machine never stalls a whole second, and a server that did so has lost the sound anyway.
+constexpr auto kStall = std::chrono::milliseconds(1000);
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
@@ -34,67 +45,215 @@ public:
 
     PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) override
     {
-        bool took = false;
+        Progress p;
         if (const int err = prepareFor(source); err < 0)
-            return fail(err, took);
+            return fail(err, p);
         const int channels = source.Channels();
         buffer_.resize(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(channels));
         for (;;) {
             const long frames = source.Read(buffer_.data(), kChunkFrames);
             if (frames <= 0)
                 break;
-            const float* at = buffer_.data();
-            long left = frames;
-            while (left > 0) {
-                if (stop)
-                    return dropped();
-                // Only as much as fits, so that a stop is seen within kPollMs
-                // even at a very low sample rate.
-                const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
-                if (room == 0) {
-                    snd_pcm_wait(pcm_.get(), kPollMs);
-                    continue;
-                }
-                const auto want = static_cast<snd_pcm_uframes_t>(room > 0 && room < left ? room : left);
-                snd_pcm_sframes_t n = room < 0 ? room : snd_pcm_writei(pcm_.get(), at, want);
-                if (n == -EAGAIN)
-                    continue;
-                if (n < 0) {
-                    // An underrun or a suspend is recovered from; anything else ends the tone.
-                    if (const int err = snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1); err < 0)
-                        return fail(err, took);
-                    continue;
-                }
-                took = took || n > 0;
-                at += n * channels;
-                left -= n;
-            }
+            if (const Step s = write(buffer_.data(), frames, stop, p); s != Step::Done)
+                return end(s, p);
         }
-        // What is still queued beyond the usual latency plays out here, where a stop is seen.
-        for (snd_pcm_sframes_t queued = 0;
-             snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > static_cast<snd_pcm_sframes_t>(rate_ * kLatencyUs / 1'000'000);) {
-            if (stop)
-                return dropped();
-            snd_pcm_wait(pcm_.get(), kPollMs);
-        }
-        if (stop)
-            return dropped();
-        if (const int err = snd_pcm_drain(pcm_.get()); err < 0)
-            return fail(err, took);
-        return {};
+        return end(heardToTheEnd(stop, p), p);
     }
 
 private:
+    enum class Step { Done, Stopped, Failed };
+
+    // What the stream did during this play: how much it took and played, and
+    // when it last moved.
+    struct Progress {
+        snd_pcm_sframes_t written = 0; // frames since this play's prepare, silence included
+        bool heard = false;
+        bool recovering = false; // a recovery is not yet followed by a write that took frames
+        int err = 0;
+        std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
+    };
+
+    // Writes `frames` frames, only as much as fits at a time, so that a stop
+    // is seen within kPollMs even at a very low sample rate.
+    Step write(const float* at, long frames, const std::atomic<bool>& stop, Progress& p)
+    {
+        while (frames > 0) {
+            if (stop)
+                return Step::Stopped;
+            const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
+            if (room < 0) {
+                if (!recover(static_cast<int>(room), p))
+                    return Step::Failed;
+                continue;
+            }
+            if (room == 0) {
+                if (!waitForRoom(p))
+                    return Step::Failed;
+                continue;
+            }
+            const auto want = static_cast<snd_pcm_uframes_t>(room < frames ? room : frames);
+            const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), at, want);
+            if (n == -EAGAIN)
+                continue;
+            if (n < 0) {
+                if (!recover(static_cast<int>(n), p))
+                    return Step::Failed;
+                continue;
+            }
+            p.written += n;
+            p.recovering = p.recovering && n == 0;
+            at += n * channels_;
+            frames -= n;
+        }
+        return Step::Done;
+    }
+
+    // Waits until the last frame of the tone has been played, keeping the
+    // stream fed with silence meanwhile; the stream stays running after it.
+    Step heardToTheEnd(const std::atomic<bool>& stop, Progress& p)
+    {
+        if (drains_)
+            return drained(stop, p);
+        snd_pcm_sframes_t after = 0; // silence written after the tone's last frame
+        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels_, 0.0f);
+        // A tone shorter than the buffer has not started the stream yet.
+        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_PREPARED)
+            snd_pcm_start(pcm_.get());
+        for (;;) {
+            if (stop)
+                return Step::Stopped;
+            // An underrun here means the tone has been played out.
+            if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_XRUN)
+                return Step::Done;
+            snd_pcm_sframes_t queued = 0;
+            if (const int err = snd_pcm_delay(pcm_.get(), &queued); err < 0) {
+                if (err == -EPIPE)
+                    return Step::Done;
+                p.err = err;
+                return Step::Failed;
+            }
+            if (queued <= after)
+                return Step::Done;
+            noteProgress(queued, p);
+            if (stalled(p))
+                return Step::Failed;
+            const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
+            if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) + periodFrames_ > bufferFrames_) {
+                // Less than a period left in the buffer: one period of silence keeps it running.
+                const Step s = write(silence_.data(), static_cast<long>(periodFrames_), stop, p);
+                if (s != Step::Done)
+                    return s;
+                after += static_cast<snd_pcm_sframes_t>(periodFrames_);
+                continue;
+            }
+            snd_pcm_wait(pcm_.get(), kPollMs);
+        }
+    }
+
+    // Plays out what is queued beyond the usual latency here, where a stop is
+    // seen, then drains.
+    Step drained(const std::atomic<bool>& stop, Progress& p)
+    {
+        const auto latency = static_cast<snd_pcm_sframes_t>(rate_ * kLatencyUs / 1'000'000);
+        for (snd_pcm_sframes_t queued = 0; snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > latency;) {
+            if (stop)
+                return Step::Stopped;
+            if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_XRUN)
+                return Step::Done; // played out
+            noteProgress(queued, p);
+            if (stalled(p)) {
+                p.err = -EIO;
+                return Step::Failed;
+            }
+            snd_pcm_wait(pcm_.get(), kPollMs);
+        }
+        if (stop)
+            return Step::Stopped;
+        if (const int err = snd_pcm_drain(pcm_.get()); err < 0) {
+            p.err = err;
+            return Step::Failed;
+        }
+        p.heard = true;
+        return Step::Done;
+    }
+
+    // An underrun or a suspend is recovered from, unless the last recovery
+    // has not let a single frame through since: the stream is dead.
+    bool recover(int err, Progress& p)
+    {
+        p.err = err;
+        if (p.recovering || snd_pcm_recover(pcm_.get(), err, 1) < 0)
+            return false;
+        p.recovering = true;
+        return true;
+    }
+
+    // A full buffer that plays nothing for kStall is a dead stream.
+    bool waitForRoom(Progress& p)
+    {
+        snd_pcm_wait(pcm_.get(), kPollMs);
+        snd_pcm_sframes_t queued = 0;
+        if (snd_pcm_delay(pcm_.get(), &queued) == 0)
+            noteProgress(queued, p);
+        if (stalled(p)) {
+            p.err = -EIO;
+            return false;
+        }
+        return true;
+    }
+
+    // What is queued is the last tone's silence. Where the stream still holds
+    // it (PipeWire's ring), it is taken back and the tone follows at once;
+    // where the server already has it (PulseAudio), the pointer is put back
+    // and later tones end with a drain, which that route follows at once.
+    void takeBackSilence()
+    {
+        const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm_.get());
+        snd_pcm_sframes_t before = 0;
+        snd_pcm_sframes_t after = 0;
+        if (rewindable <= 0 || snd_pcm_delay(pcm_.get(), &before) < 0)
+            return;
+        const snd_pcm_sframes_t back = snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min(rewindable, before)));
+        if (back <= 0)
+            return;
+        if (snd_pcm_delay(pcm_.get(), &after) == 0 && before - after >= back / 2)
+            return;
+        snd_pcm_forward(pcm_.get(), static_cast<snd_pcm_uframes_t>(back));
+        drains_ = true;
+    }
+
+    void noteProgress(snd_pcm_sframes_t queued, Progress& p)
+    {
+        const snd_pcm_sframes_t played = p.written - queued;
+        if (played > played_) {
+            played_ = played;
+            p.heard = true;
+            p.moved = std::chrono::steady_clock::now();
+        }
+    }
+
+    bool stalled(const Progress& p) const { return std::chrono::steady_clock::now() - p.moved > kStall; }
+
     int prepareFor(const ToneSource& source)
     {
+        played_ = 0;
         const auto channels = static_cast<unsigned>(source.Channels());
         const auto rate = static_cast<unsigned>(source.Rate());
-        if (configured_ && channels == channels_ && rate == rate_)
+        if (configured_ && channels == channels_ && rate == rate_) {
+            // Still running on the last tone's silence: the tone follows it at once.
+            if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
+                takeBackSilence();
+                return 0;
+            }
             return snd_pcm_prepare(pcm_.get());
+        }
         configured_ = false;
-        const int err = snd_pcm_set_params(pcm_.get(), SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
-                                           rate, 1, kLatencyUs);
+        snd_pcm_drop(pcm_.get());
+        int err = snd_pcm_set_params(pcm_.get(), SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
+                                     1, kLatencyUs);
         if (err < 0)
+            return err;
+        if ((err = snd_pcm_get_params(pcm_.get(), &bufferFrames_, &periodFrames_)) < 0)
             return err;
         configured_ = true;
         channels_ = channels;
@@ -102,24 +261,34 @@ private:
         return 0;
     }
 
-    PlayResult fail(int err, bool took)
+    PlayResult end(Step s, const Progress& p)
     {
-        usable_ = false;
-        return {mciDeviceFailed, snd_strerror(err), took};
+        if (s == Step::Stopped) {
+            snd_pcm_drop(pcm_.get());
+            return {};
+        }
+        if (s == Step::Failed)
+            return fail(p.err ? p.err : -EIO, p);
+        return {};
     }
 
-    PlayResult dropped()
+    PlayResult fail(int err, const Progress& p)
     {
-        snd_pcm_drop(pcm_.get());
-        return {};
+        usable_ = false;
+        return {mciDeviceFailed, snd_strerror(err), p.heard};
     }
 
     std::unique_ptr<snd_pcm_t, PcmCloser> pcm_;
     std::vector<float> buffer_;
+    std::vector<float> silence_;
     bool configured_ = false;
     bool usable_ = true;
     unsigned channels_ = 0;
     unsigned rate_ = 0;
+    snd_pcm_uframes_t bufferFrames_ = 0;
+    snd_pcm_uframes_t periodFrames_ = 0;
+    snd_pcm_sframes_t played_ = 0;
+    bool drains_ = false; // the route cannot take back silence: tones end with a drain
 };
 
 } // namespace

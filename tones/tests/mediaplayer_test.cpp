@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <thread>
+#include <utility>
+#include <vector>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,7 +143,7 @@ private Q_SLOTS:
         TMediaPlayer player;
         Recording recording;
         const qint64 ms = playWaited(player, path);
-        QCOMPARE(player.Error(), 0);
+        QVERIFY2(player.Error() == 0, player.ErrorMessage().c_str());
         QVERIFY(ms >= 190);
         QCOMPARE(recording.StopAndDecode(), QStringLiteral("9"));
     }
@@ -266,8 +268,16 @@ private Q_SLOTS:
 
     void noAudioServerMeansTheDeviceCannotBeOpened()
     {
-        const QByteArray saved = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:/nonexistent/pelorin/native");
+        // Each VAR=VALUE word of PELORIN_NO_AUDIO makes the client find no server.
+        std::vector<std::pair<QByteArray, QByteArray>> saved;
+        for (const QByteArray& word : qgetenv("PELORIN_NO_AUDIO").split(' ')) {
+            const qsizetype eq = word.indexOf('=');
+            if (eq <= 0)
+                continue;
+            saved.emplace_back(word.left(eq), qgetenv(word.left(eq).constData()));
+            qputenv(word.left(eq).constData(), word.mid(eq + 1));
+        }
+        QVERIFY(!saved.empty());
         TMediaPlayer player;
         player.AutoOpen = true;
         try {
@@ -276,7 +286,12 @@ private Q_SLOTS:
         } catch (const EMCIDeviceError& e) {
             QVERIFY2(QString::fromLocal8Bit(e.what()).contains(QLatin1String("audio device cannot be opened")), e.what());
         }
-        qputenv("PULSE_SERVER", saved);
+        for (const auto& [name, value] : saved) {
+            if (value.isEmpty())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
         QCOMPARE(player.State(), TMPState::Closed);
     }
 };

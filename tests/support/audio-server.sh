@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# A private sound server with a null sink, in RUNDIR: PulseAudio or PipeWire
+# (with WirePlumber and its own session bus). Each process is recorded by PID.
+#   audio-server.sh start RUNDIR [pulse|pipewire]  starts it (default $PELORIN_AUDIO,
+#                                  else pulse), waits until the sink takes sound,
+#                                  writes RUNDIR/home/.asoundrc
+#   audio-server.sh stop RUNDIR    stops it by its PIDs (-9: kills it, as a crash)
+#   audio-server.sh record RUNDIR  writes what the sink plays to stdout, raw
+#                                  16-bit mono at 22050 Hz, until SIGTERM
+#   audio-server.sh play RUNDIR    plays stdout's opposite: raw 16-bit mono at
+#                                  22050 Hz from stdin, in a 5 ms stream
+# Clients see only this server: with HOME=RUNDIR/home ALSA's "default" PCM is
+# the private route named in that .asoundrc, whatever the machine's own
+# default is; PULSE_SERVER (PulseAudio) or XDG_RUNTIME_DIR=RUNDIR (PipeWire)
+# name the server.
+set -euo pipefail
+cmd=${1:?start|stop|record|play} dir=${2:?RUNDIR}
+top=$(cd "$(dirname "$0")/../.." && pwd)
+# PipeWire's ALSA plugin, unpacked by setup.sh --test (installing it would remove PulseAudio).
+pwalsa=${PELORIN_PIPEWIRE_ALSA:-$top/build/pipewire-alsa}
+
+server_of() { cat "$dir/server" 2>/dev/null || echo "${PELORIN_AUDIO:-pulse}"; }
+
+# run NAME COMMAND...: starts COMMAND in the background, its PID in RUNDIR/NAME.pid.
+run() {
+  local name=$1; shift
+  "$@" </dev/null >>"$dir/$name.log" 2>&1 &
+  echo $! >"$dir/$name.pid"
+}
+
+# until_ready SECONDS COMMAND...: retries COMMAND every 0.1 s.
+until_ready() {
+  local limit=$1 i; shift
+  for ((i = 0; i < limit * 10; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+stop_pid() { # NAME SIGNAL
+  local pidfile=$dir/$1.pid pid i
+  [ -f "$pidfile" ] || return 0
+  pid=$(cat "$pidfile")
+  rm -f "$pidfile"
+  kill "-$2" "$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 50; i++)); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+pipewire_default_sink() {
+  pw-metadata -n default 0 default.audio.sink 2>/dev/null | grep -q '"nullsink"'
+}
+
+failed() {
+  echo "audio-server: $1 did not start; its log:" >&2
+  cat "$dir/$1.log" >&2 || true
+  exit 1
+}
+
+start_pulse() {
+  export PULSE_RUNTIME_PATH=$dir/pulse PULSE_SERVER=unix:$dir/pulse/native
+  mkdir -p "$dir/pulse"
+  chmod 700 "$dir/pulse"
+  rm -f "$dir/pulse/native"
+  printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$dir/home/.asoundrc"
+  # norewinds=1: without it the null sink renders in 2 s blocks and short tones stall.
+  run pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --log-target=stderr \
+    -L "module-null-sink sink_name=nullsink norewinds=1" \
+    -L "module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1"
+  until_ready 10 pactl info || failed pulse
+  pactl set-default-sink nullsink
+}
+
+start_pipewire() {
+  local so
+  so=$(find "$pwalsa" -name libasound_module_pcm_pipewire.so 2>/dev/null | head -n 1)
+  [ -n "$so" ] || { echo "audio-server: no PipeWire ALSA plugin under $pwalsa (run scripts/setup.sh --test)" >&2; exit 1; }
+  printf 'pcm_type.pipewire { lib "%s" }\nctl_type.pipewire { lib "%s" }\npcm.!default { type pipewire }\nctl.!default { type pipewire }\n' \
+    "$so" "${so/pcm_pipewire/ctl_pipewire}" >"$dir/home/.asoundrc"
+  unset PULSE_SERVER
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
+  if ! [ -f "$dir/dbus.pid" ]; then
+    rm -f "$dir/bus"
+    run dbus dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile
+    until_ready 10 test -S "$dir/bus" || failed dbus
+  fi
+  rm -f "$dir/pipewire-0" "$dir/pipewire-0.lock"
+  run pipewire pipewire
+  until_ready 10 pw-cli info 0 || failed pipewire
+  run wireplumber wireplumber
+  pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=nullsink media.class=Audio/Sink
+    object.linger=true audio.position=[MONO] audio.rate=48000 }' >/dev/null
+  until_ready 15 pipewire_default_sink || failed wireplumber
+}
+
+case $cmd in
+start)
+  server=${3:-$(server_of)}
+  mkdir -p "$dir/home"
+  chmod 700 "$dir"
+  echo "$server" >"$dir/server"
+  export XDG_RUNTIME_DIR=$dir HOME=$dir/home
+  case $server in
+  pulse) start_pulse ;;
+  pipewire) start_pipewire ;;
+  *) echo "audio-server: no server called '$server' (pulse, pipewire)" >&2; exit 2 ;;
+  esac
+  ;;
+stop)
+  signal=TERM
+  [ "${3:-}" = -9 ] && signal=KILL
+  stop_pid wireplumber "$signal"
+  stop_pid pipewire "$signal"
+  stop_pid pulse "$signal"
+  # The session bus lives on until the end of the test, when no server runs.
+  [ "${3:-}" = --all ] && stop_pid dbus TERM
+  exit 0
+  ;;
+record)
+  export XDG_RUNTIME_DIR=$dir
+  case $(server_of) in
+  pulse) exec parec --device=nullsink.monitor --rate=22050 --channels=1 --format=s16le --latency-msec=5 ;;
+  pipewire) exec pw-record --target nullsink -P '{ stream.capture.sink=true }' --latency 20ms \
+    --rate 22050 --channels 1 --format s16 - ;;
+  esac
+  ;;
+play)
+  export XDG_RUNTIME_DIR=$dir
+  case $(server_of) in
+  pulse) exec pacat --playback --raw --format=s16le --rate=22050 --channels=1 --latency-msec=5 ;;
+  pipewire) exec pw-play --target nullsink --latency 5ms --rate 22050 --channels 1 --format s16 - ;;
+  esac
+  ;;
+*) echo "usage: $0 start|stop|record|play RUNDIR" >&2; exit 2 ;;
+esac

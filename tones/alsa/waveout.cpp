@@ -219,7 +219,9 @@ private:
         if (snd_pcm_delay(pcm_.get(), &after) == 0 && before - after >= back / 2)
             return;
         snd_pcm_forward(pcm_.get(), static_cast<snd_pcm_uframes_t>(back));
-        drains_ = true;
+        // A few frames just before an underrun say nothing about the route.
+        if (static_cast<snd_pcm_uframes_t>(back) >= periodFrames_)
+            drains_ = true;
     }
 
     void noteProgress(snd_pcm_sframes_t queued, Progress& p)

@@ -1,7 +1,8 @@
 // Sound output through ALSA's "default" PCM, which on a desktop reaches
-// PipeWire or PulseAudio. The handle is kept from tone to tone, and the
-// stream keeps running on a little silence after each tone, so that the next
-// tone of a dial follows at once without the stream starting again.
+// PipeWire or PulseAudio. The handle is kept from tone to tone. Where the
+// route can take back queued frames, the stream keeps running on a little
+// silence after each tone, which the next tone takes back, so a dial follows
+// at once without the stream starting again; elsewhere a tone ends with a drain.
 //
 // A stream whose sound server went away while it was idle looks different on
 // each route: an error, an underrun that every recovery repeats (PipeWire), or
@@ -112,10 +113,15 @@ private:
     // stream fed with silence meanwhile; the stream stays running after it.
     Step heardToTheEnd(const std::atomic<bool>& stop, Progress& p)
     {
-        if (drains_)
+        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels_, 0.0f);
+        // Asked once per device, while the tone's own frames still fill the buffer.
+        if (!probed_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
+            probed_ = true;
+            drains_ = !takesBack(stop, p);
+        }
+        if (drains_ || !probed_)
             return drained(stop, p);
         snd_pcm_sframes_t after = 0; // silence written after the tone's last frame
-        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels_, 0.0f);
         // A tone shorter than the buffer has not started the stream yet.
         if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_PREPARED)
             snd_pcm_start(pcm_.get());
@@ -202,26 +208,36 @@ private:
         return true;
     }
 
-    // What is queued is the last tone's silence. Where the stream still holds
-    // it (PipeWire's ring), it is taken back and the tone follows at once;
-    // where the server already has it (PulseAudio), the pointer is put back
-    // and later tones end with a drain, which that route follows at once.
-    void takeBackSilence()
+    // Whether the route can take back frames it has queued but not played:
+    // a period of silence is written after the tone, well behind its last
+    // frame, and taken back at once. PipeWire's plugin holds queued frames in
+    // its own buffer and can; PulseAudio's has handed them to the server
+    // already (the delay does not fall), so there the silence is put back.
+    bool takesBack(const std::atomic<bool>& stop, Progress& p)
     {
-        const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm_.get());
         snd_pcm_sframes_t before = 0;
         snd_pcm_sframes_t after = 0;
-        if (rewindable <= 0 || snd_pcm_delay(pcm_.get(), &before) < 0)
-            return;
-        const snd_pcm_sframes_t back = snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min(rewindable, before)));
+        if (write(silence_.data(), static_cast<long>(periodFrames_), stop, p) != Step::Done ||
+            snd_pcm_delay(pcm_.get(), &before) < 0)
+            return false;
+        const snd_pcm_sframes_t back = snd_pcm_rewind(pcm_.get(), periodFrames_);
         if (back <= 0)
-            return;
+            return false;
+        p.written -= back;
         if (snd_pcm_delay(pcm_.get(), &after) == 0 && before - after >= back / 2)
-            return;
-        snd_pcm_forward(pcm_.get(), static_cast<snd_pcm_uframes_t>(back));
-        // A few frames just before an underrun say nothing about the route.
-        if (static_cast<snd_pcm_uframes_t>(back) >= periodFrames_)
-            drains_ = true;
+            return true;
+        p.written += snd_pcm_forward(pcm_.get(), static_cast<snd_pcm_uframes_t>(back));
+        return false;
+    }
+
+    // What is queued is the last tone's silence: it is taken back, so the
+    // tone follows the last one at once.
+    void takeBackSilence()
+    {
+        snd_pcm_sframes_t queued = 0;
+        const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm_.get());
+        if (rewindable > 0 && snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > 0)
+            snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min(rewindable, queued)));
     }
 
     void noteProgress(snd_pcm_sframes_t queued, Progress& p)
@@ -290,6 +306,7 @@ private:
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
     snd_pcm_sframes_t played_ = 0;
+    bool probed_ = false;
     bool drains_ = false; // the route cannot take back silence: tones end with a drain
 };
 

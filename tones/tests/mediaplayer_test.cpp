@@ -101,7 +101,7 @@ private Q_SLOTS:
         for (const Key& key : kKeys) {
             const qint64 ms = playWaited(player, tones.File(toneFile(key)));
             QVERIFY2(ms >= kToneMs * 97 / 100, qPrintable(QStringLiteral("%1 returned after %2 ms").arg(toneFile(key)).arg(ms)));
-            QCOMPARE(player.Error(), 0);
+            QVERIFY2(player.Error() == 0, player.ErrorMessage().c_str());
             QCOMPARE(player.State(), TMPState::FileOpen);
             expected += QLatin1Char(key.character);
         }
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
         Recording recording;
         const qint64 ms = playWaited(player, tones.File(QStringLiteral("8.WAV")));
-        QCOMPARE(player.Error(), 0);
+        QVERIFY2(player.Error() == 0, player.ErrorMessage().c_str());
         QVERIFY(ms >= kToneMs * 97 / 100);
         QCOMPARE(recording.StopAndDecode(), QStringLiteral("8"));
         QDir(path).removeRecursively();
@@ -262,7 +262,7 @@ private Q_SLOTS:
         StartAudioServer();
         Recording recording;
         playWaited(player, tones.File(QStringLiteral("6.WAV")));
-        QCOMPARE(player.Error(), 0);
+        QVERIFY2(player.Error() == 0, player.ErrorMessage().c_str());
         QCOMPARE(recording.StopAndDecode(), QStringLiteral("6"));
     }
 

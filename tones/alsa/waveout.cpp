@@ -109,8 +109,9 @@ private:
         return Step::Done;
     }
 
-    // Waits until the last frame of the tone has been played, keeping the
-    // stream fed with silence meanwhile; the stream stays running after it.
+    // Waits until the last frame of the tone has been played. Where the route
+    // takes back queued frames, the stream is fed silence meanwhile and stays
+    // running after it; elsewhere it drains.
     Step heardToTheEnd(const std::atomic<bool>& stop, Progress& p)
     {
         silence_.assign(static_cast<std::size_t>(periodFrames_) * channels_, 0.0f);

@@ -35,7 +35,7 @@ fi
 # would remove PulseAudio and reroute the machine's sound), so the tests get
 # it unpacked into the build tree and name it in their private .asoundrc.
 if [ "${1:-}" = --test ]; then
-  pwalsa=$(cd "$(dirname "$0")/.." && pwd)/build/pipewire-alsa
+  pwalsa=${PELORIN_PIPEWIRE_ALSA:-$(cd "$(dirname "$0")/.." && pwd)/build/pipewire-alsa} # as audio-server.sh finds it
   if [ -z "$(find "$pwalsa" -name libasound_module_pcm_pipewire.so 2>/dev/null)" ]; then
     version=$(dpkg-query -W -f='${Version}' pipewire)
     rm -rf "$pwalsa" && mkdir -p "$pwalsa"

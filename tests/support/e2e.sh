@@ -52,7 +52,8 @@ click_at() {
 }
 
 # start_recording FILE: records what the null sink plays, as raw 16-bit mono
-# at 22050 Hz (what multimon-ng reads), with a fixed 5 ms recorder latency.
+# at 22050 Hz (what multimon-ng reads), with a fixed recorder latency
+# (audio-server.sh record).
 start_recording() {
   REC_FILE=$1
   "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE" &

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The raw format multimon-ng reads without conversion.
-constexpr int kRate = 22050;
-
 QString tempPath()
 {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/pelorin-rec-XXXXXX.raw"));

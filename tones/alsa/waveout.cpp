@@ -68,6 +68,7 @@ private:
     // when it last moved.
     struct Progress {
         snd_pcm_sframes_t written = 0; // frames since this play's prepare, silence included
+        snd_pcm_sframes_t played = 0;  // of those, how many the stream has played
         bool heard = false;
         bool recovering = false; // a recovery is not yet followed by a write that took frames
         int err = 0;
@@ -114,11 +115,12 @@ private:
     // running after it; elsewhere it drains.
     Step heardToTheEnd(const std::atomic<bool>& stop, Progress& p)
     {
-        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels_, 0.0f);
         // Asked once per device, while the tone's own frames still fill the buffer.
         if (!probed_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
+            if (const Step s = write(silence_.data(), static_cast<long>(periodFrames_), stop, p); s != Step::Done)
+                return s;
             probed_ = true;
-            drains_ = !takesBack(stop, p);
+            drains_ = !takesBack(p);
         }
         if (drains_ || !probed_)
             return drained(stop, p);
@@ -141,8 +143,7 @@ private:
             }
             if (queued <= after)
                 return Step::Done;
-            noteProgress(queued, p);
-            if (stalled(p))
+            if (!moving(queued, p))
                 return Step::Failed;
             const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
             if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) + periodFrames_ > bufferFrames_) {
@@ -167,11 +168,8 @@ private:
                 return Step::Stopped;
             if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_XRUN)
                 return Step::Done; // played out
-            noteProgress(queued, p);
-            if (stalled(p)) {
-                p.err = -EIO;
+            if (!moving(queued, p))
                 return Step::Failed;
-            }
             snd_pcm_wait(pcm_.get(), kPollMs);
         }
         if (stop)
@@ -200,26 +198,21 @@ private:
     {
         snd_pcm_wait(pcm_.get(), kPollMs);
         snd_pcm_sframes_t queued = 0;
-        if (snd_pcm_delay(pcm_.get(), &queued) == 0)
-            noteProgress(queued, p);
-        if (stalled(p)) {
-            p.err = -EIO;
-            return false;
-        }
-        return true;
+        if (snd_pcm_delay(pcm_.get(), &queued) < 0)
+            queued = p.written - p.played; // nothing new known: counts as not moving
+        return moving(queued, p);
     }
 
     // Whether the route can take back frames it has queued but not played:
-    // a period of silence is written after the tone, well behind its last
-    // frame, and taken back at once. PipeWire's plugin holds queued frames in
+    // the period of silence just written after the tone, well behind its last
+    // frame, is taken back at once. PipeWire's plugin holds queued frames in
     // its own buffer and can; PulseAudio's has handed them to the server
     // already (the delay does not fall), so there the silence is put back.
-    bool takesBack(const std::atomic<bool>& stop, Progress& p)
+    bool takesBack(Progress& p)
     {
         snd_pcm_sframes_t before = 0;
         snd_pcm_sframes_t after = 0;
-        if (write(silence_.data(), static_cast<long>(periodFrames_), stop, p) != Step::Done ||
-            snd_pcm_delay(pcm_.get(), &before) < 0)
+        if (snd_pcm_delay(pcm_.get(), &before) < 0)
             return false;
         const snd_pcm_sframes_t back = snd_pcm_rewind(pcm_.get(), periodFrames_);
         if (back <= 0)
@@ -241,21 +234,24 @@ private:
             snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min(rewindable, queued)));
     }
 
-    void noteProgress(snd_pcm_sframes_t queued, Progress& p)
+    // Notes what the stream has played, with `queued` frames still to play;
+    // false once it has played nothing for kStall: a dead stream.
+    static bool moving(snd_pcm_sframes_t queued, Progress& p)
     {
-        const snd_pcm_sframes_t played = p.written - queued;
-        if (played > played_) {
-            played_ = played;
+        const auto now = std::chrono::steady_clock::now();
+        if (p.written - queued > p.played) {
+            p.played = p.written - queued;
             p.heard = true;
-            p.moved = std::chrono::steady_clock::now();
+            p.moved = now;
         }
+        if (now - p.moved <= kStall)
+            return true;
+        p.err = -EIO;
+        return false;
     }
-
-    bool stalled(const Progress& p) const { return std::chrono::steady_clock::now() - p.moved > kStall; }
 
     int prepareFor(const ToneSource& source)
     {
-        played_ = 0;
         const auto channels = static_cast<unsigned>(source.Channels());
         const auto rate = static_cast<unsigned>(source.Rate());
         if (configured_ && channels == channels_ && rate == rate_) {
@@ -274,6 +270,7 @@ private:
             return err;
         if ((err = snd_pcm_get_params(pcm_.get(), &bufferFrames_, &periodFrames_)) < 0)
             return err;
+        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels, 0.0f);
         configured_ = true;
         channels_ = channels;
         rate_ = rate;
@@ -306,7 +303,6 @@ private:
     unsigned rate_ = 0;
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
-    snd_pcm_sframes_t played_ = 0;
     bool probed_ = false;
     bool drains_ = false; // the route cannot take back silence: tones end with a drain
 };

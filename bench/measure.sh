@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 tones=$work/tones
 tone_ms=100 silence_ms=70
-"$BUILD/tones/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms
+"$BUILD/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms
 keys=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
 files=("${keys[@]/#/$tones/}"); files=("${files[@]/%/.WAV}")
 

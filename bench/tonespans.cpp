@@ -1,7 +1,7 @@
 // Prints where tones are in a recording: one line "ONSET_MS END_MS" per tone.
 //   tonespans FILE [RATE]   FILE: a WAV, or raw 16-bit mono at RATE (default 22050)
 
-#include "tones/tool/sound.h"
+#include "tool/sound.h"
 
 #include <sndfile.h>
 

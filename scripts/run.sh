@@ -6,6 +6,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$top/build" -j"$(nproc)"
 tones=$top/build/tones
-"$top/build/tones/tool/pelorin-tones" make "$tones"
+"$top/build/tool/pelorin-tones" make "$tones"
 cd "$tones"
 exec "$top/build/app/pelorin"

@@ -6,7 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$top/build/screenshot.png}")
 text=${2:-0800 555-1234}
 [ -x "$top/build/app/pelorin" ] || { cmake -S "$top" -B "$top/build" >/dev/null && cmake --build "$top/build" -j"$(nproc)"; }
-export PELORIN=$top/build/app/pelorin TONES=$top/build/tones/tool/pelorin-tones OUT=$out TEXT=$text
+export PELORIN=$top/build/app/pelorin TONES=$top/build/tool/pelorin-tones OUT=$out TEXT=$text
 "$top/tests/support/with-servers.sh" --display -- bash -c '
   . "'"$top"'/tests/support/e2e.sh"
   dir=$(mktemp -d); trap "rm -rf $dir" EXIT

@@ -40,7 +40,7 @@ build build-windows mingw-w64-i686.cmake
 echo "windows: built $top/build-windows/app/pelorin.exe"
 
 # The download. The tones are made by the Linux pelorin-tones.
-if [ ! -x "$top/build/tones/tool/pelorin-tones" ]; then
+if [ ! -x "$top/build/tool/pelorin-tones" ]; then
   "$top/scripts/setup.sh"
   cmake -S "$top" -B "$top/build" >/dev/null
   cmake --build "$top/build" -j"$(nproc)" --target pelorin-tones >/dev/null
@@ -53,7 +53,7 @@ package() {
   rm -rf "$stage" "$out/pelorin-$version-$name.zip" "$out/pelorin-$version-$name-setup.exe"
   mkdir -p "$stage"
   "$strip" -o "$stage/pelorin.exe" "$out/app/pelorin.exe"
-  "$top/build/tones/tool/pelorin-tones" make "$stage" >/dev/null
+  "$top/build/tool/pelorin-tones" make "$stage" >/dev/null
   sed "s/VERSION/$version/; s/\$/\r/" "$top/packaging/windows/README.txt" >"$stage/README.txt"
   sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
   (cd "$stage" && zip -q -X "$out/pelorin-$version-$name.zip" pelorin.exe ./*.WAV README.txt LICENSE.txt)
@@ -95,7 +95,7 @@ fi
 status=0
 ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || status=1
 "$top/tests/support/with-servers.sh" --display -- "$top/tests/windows/with-wine.sh" "$stage/pelorin.exe" -- \
-  env PELORIN_TONES="$top/build/tones/tool/pelorin-tones" \
+  env PELORIN_TONES="$top/build/tool/pelorin-tones" \
   "$top/tests/windows/package_test.sh" "$out/pelorin-$version-win32.zip" "$out/pelorin-$version-win32-setup.exe" \
   "$top/$run/pelorin-$version-$runname.zip" "$top/$run/pelorin-$version-$runname-setup.exe" || status=1
 # Wine's audio thread, starved on a busy machine, now and then splits a tone

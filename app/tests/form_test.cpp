@@ -1,7 +1,7 @@
 // The window class against the real audio path: every key handler plays its
 // own file to its end, errors reach the one error box, a close waits for the tone.
 
-#include "app/tests/apptest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/recording.h"
 #include "tones/keytable.h"
 

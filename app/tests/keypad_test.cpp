@@ -1,7 +1,7 @@
 // The keypad window as a user meets it: its stored layout, frame and fonts,
 // and every keyboard path from a starting focus to what ends up focused or clicked.
 
-#include "app/tests/apptest.h"
+#include "tests/support/apptest.h"
 
 #include <QGroupBox>
 #include <QKeySequence>

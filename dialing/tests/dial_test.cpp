@@ -1,7 +1,7 @@
 // Dialling: which tone files a dial string opens, in order (watched with
 // inotify on the tone folder), what the decoder hears, and how an error ends it.
 
-#include "app/tests/apptest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/recording.h"
 
 #include <QRandomGenerator>

@@ -7,7 +7,7 @@ top=${1:?SOURCE_DIR}
 cd "$top" || exit 1
 found=$(grep -RnE '#include *<(Q[A-Za-z]|Qt[A-Za-z]*/|windows\.h|mmsystem\.h|mmreg\.h|msacm\.h|commctrl\.h|alsa/|sndfile)' \
   app dialing tones ui --include='*.h' --include='*.cpp' |
-  grep -vE '^(ui/qt/|ui/win32/|tones/alsa/|tones/winmm/|tones/tool/|[a-z]+/tests/)')
+  grep -vE '^(ui/qt/|ui/win32/|tones/alsa/|tones/winmm/|[a-z]+/tests/)')
 if [ -n "$found" ]; then
   echo "FAIL: a toolkit or platform header outside its own folder:" >&2
   echo "$found" >&2

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tones/tool/dtmf.h"
+#include "tool/dtmf.h"
 
 #include <QTemporaryDir>
 

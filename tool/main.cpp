@@ -1,8 +1,8 @@
 // pelorin-tones: makes, checks and renders the keypad's tone files.
 
-#include "tones/tool/check.h"
-#include "tones/tool/dtmf.h"
-#include "tones/tool/render.h"
+#include "tool/check.h"
+#include "tool/dtmf.h"
+#include "tool/render.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "tones/tool/render.h"
+#include "tool/render.h"
 
 #include "dialing/dialrule.h"
-#include "tones/tool/sound.h"
+#include "tool/sound.h"
 
 #include <cstdio>
 #include <stdexcept>

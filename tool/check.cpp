@@ -1,7 +1,7 @@
-#include "tones/tool/check.h"
+#include "tool/check.h"
 
 #include "tones/keytable.h"
-#include "tones/tool/dtmf.h"
+#include "tool/dtmf.h"
 
 #include <spandsp.h>
 

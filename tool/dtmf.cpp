@@ -1,4 +1,4 @@
-#include "tones/tool/dtmf.h"
+#include "tool/dtmf.h"
 
 #include "tones/keytable.h"
 

@@ -1,4 +1,4 @@
-#include "tones/tool/sound.h"
+#include "tool/sound.h"
 
 #include <sndfile.h>
 

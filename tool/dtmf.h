@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tones/tool/sound.h"
+#include "tool/sound.h"
 
 #include <string>
 

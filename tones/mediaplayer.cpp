@@ -11,6 +11,14 @@ namespace {
 
 std::future<std::unique_ptr<WaveOut>> preopened;
 
+// A freshly opened output, set up for the source's format.
+std::unique_ptr<WaveOut> preparedWaveOut(const ToneSource& source)
+{
+    std::unique_ptr<WaveOut> out = OpenWaveOut();
+    out->Prepare(source);
+    return out;
+}
+
 class BlockingWait final : public TWaitHook {
 public:
     bool Wait(const std::function<bool()>& finished) override
@@ -82,8 +90,19 @@ void TMediaPlayer::Open()
         out_.reset();
         out_ = preopened.valid() ? preopened.get() : OpenWaveOut();
     }
-    if (source)
-        out_->Prepare(*source);
+    if (source) {
+        try {
+            out_->Prepare(*source);
+        } catch (const EMCIDeviceError&) {
+            // A kept device may have died while idle (the sound server
+            // restarted) and refuse any format: a fresh one decides.
+            if (!keptDevice_)
+                throw;
+            keptDevice_ = false;
+            out_.reset();
+            out_ = preparedWaveOut(*source);
+        }
+    }
     source_ = std::move(source);
     deviceOpen_ = true;
 }
@@ -106,7 +125,7 @@ void TMediaPlayer::Play()
         if (result.code && !result.tookSound && kept && !stop_) {
             out_.reset();
             try {
-                out_ = OpenWaveOut();
+                out_ = preparedWaveOut(*source_);
                 source_->Rewind();
                 result = out_->Play(*source_, stop_);
             } catch (const EMCIDeviceError& e) {

@@ -51,7 +51,9 @@ public:
     // The owner has finished loading: with AutoOpen, opens the bare device.
     void Loaded();
     // Closes whatever is open, then opens the device on FileName (the bare
-    // device when it is empty). Throws EMCIDeviceError; the player is then closed.
+    // device when it is empty), set up for the file's format; a device kept
+    // from the last tone that refuses it is replaced by a fresh one, whose
+    // refusal counts. Throws EMCIDeviceError; the player is then closed.
     void Open();
     // Plays from the current position to the end. A failure is only recorded
     // in Error() and ErrorMessage(), never thrown, with two exceptions of a

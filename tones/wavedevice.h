@@ -28,12 +28,13 @@ struct PlayResult {
 class WaveOut {
 public:
     virtual ~WaveOut() = default;
-    // Plays the source from where it stands to its end and returns once the
-    // last frame has been heard, or soon after `stop` becomes true.
+    // Sets the device up for the source's format; called before the source
+    // plays. A format the device refuses throws EMCIDeviceError.
+    virtual void Prepare(const ToneSource& source) = 0;
+    // Plays the source, which the device has been prepared for, from where it
+    // stands to its end and returns once the last frame has been heard, or
+    // soon after `stop` becomes true.
     virtual PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) = 0;
-    // Made ready for the source's format before it plays; a format the device
-    // refuses throws EMCIDeviceError. By default the format is set in Play.
-    virtual void Prepare(const ToneSource& source) { (void)source; }
     // False once the device has failed; it is then reopened before the next tone.
     virtual bool Usable() const = 0;
 };

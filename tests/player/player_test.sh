@@ -66,24 +66,31 @@ $PLAYFILES play pcm16.wav pcm16.wav pcm16.wav >/dev/null 2>&1
 expect_heard 555 "the same file three times"
 pass "a repeated key is heard each time"
 
-# Bad files: the cause, at once, and the next file still plays.
+# Bad files, each after a tone as a key is: the open's error with the cause,
+# at once, and the next file still plays. What is wrong with the file names
+# it; a format the device refuses is the device's error: 100 channels are
+# more than any route takes (PulseAudio takes 32, PipeWire 64, Wine's wave
+# mapper refuses 16). No sample rate serves: PulseAudio and PipeWire refuse
+# more than 384 kHz, where Wine's PulseAudio driver aborts the program.
 mkdir "$work/dir.wav"
 : >"$work/empty.wav"
 head -c 60 pcm16.wav >"$work/truncated.wav"
 head -c 3000 /dev/urandom >"$work/garbage.wav"
+tone ch100.wav -r 8000 -c 100 -b 16 -e signed-integer
 bad=(
-  "missing.wav|does not exist"
-  "dir.wav|not a regular file"
-  "empty.wav|not a sound file"
-  "garbage.wav|not a sound file"
+  'missing.wav|"missing.wav".*does not exist'
+  'dir.wav|"dir.wav".*not a regular file'
+  'empty.wav|"empty.wav".*not a sound file'
+  'garbage.wav|"garbage.wav".*not a sound file'
+  'ch100.wav|audio device cannot be opened'
 )
 for b in "${bad[@]}"; do
   name=${b%%|*} cause=${b#*|}
   start=$(date +%s%N)
-  out=$(timeout 10 $PLAYFILES play "$name" pcm16.wav 2>&1 | tr -d "\r")
+  out=$(timeout 10 $PLAYFILES play pcm16.wav "$name" pcm16.wav 2>&1 | tr -d "\r")
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
-  grep -q "^error $name: .*\"$name\".*$cause" <<<"$out" || fail "$name: $out"
-  grep -q "^played pcm16.wav" <<<"$out" || fail "after $name the next file did not play: $out"
+  grep -q "^error $name: .*$cause" <<<"$out" || fail "$name: $out"
+  [ "$(grep -c "^played pcm16.wav" <<<"$out")" = 2 ] || fail "around $name a tone did not play: $out"
   pass "$name: $(sed -n "s/^error $name: //p" <<<"$out") (${ms} ms in all)"
 done
 # A file cut short plays what it has, or is refused; it never hangs.

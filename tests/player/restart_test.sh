@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The sound server goes away while the player is idle, its device kept from
-# the last tone: restarted (cleanly or by a crash), the next tone is heard;
-# stopped, the next tone reports the open's error at once; back again, the
-# next tone is heard. The same scenario for every server and platform.
+# the last tone: restarted (cleanly or by a crash), the next tone is heard,
+# in the last tone's format or in another; stopped, the next tone reports the
+# open's error at once; back again, the next tone is heard. The same scenario
+# for every server and platform.
 #   PLAYFILES=... PELORIN_TONES=... restart_test.sh      (under with-servers.sh)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +14,8 @@ work=$(mktemp -d)
 trap 'exec 4>&- 5<&-; rm -rf "$work"' EXIT
 "$PELORIN_TONES" make "$work" >/dev/null || fail "cannot make tone files"
 cd "$work" || exit 1
+# The tone files are 8000 Hz mono; this one is not.
+sox 9.WAV -r 44100 -c 2 9-stereo.wav 2>/dev/null || fail "sox cannot make 9-stereo.wav"
 mkfifo to from
 $PLAYFILES lines <to >from &
 exec 4>to 5<from
@@ -27,14 +30,24 @@ play() {
 
 play 1.WAV
 [ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"
-for how in stop crash; do
+# How the server ends, the next tone and its key; each tone after the first
+# two has another rate and channel count than the one before it, so that the
+# fresh device is set up for the tone's own format.
+restarts=(
+  "stop 5.WAV 5"
+  "crash 5.WAV 5"
+  "stop 9-stereo.wav 9"
+  "crash 5.WAV 5"
+)
+for r in "${restarts[@]}"; do
+  read -r how file key <<<"$r"
   sleep 0.5
-  if [ $how = crash ]; then "$server" stop "$PELORIN_AUDIO_DIR" -9; else "$server" stop "$PELORIN_AUDIO_DIR"; fi
+  if [ "$how" = crash ]; then "$server" stop "$PELORIN_AUDIO_DIR" -9; else "$server" stop "$PELORIN_AUDIO_DIR"; fi
   "$server" start "$PELORIN_AUDIO_DIR" || fail "the sound server did not start again"
   start_recording "$work/rec.raw"
-  play 5.WAV
-  expect_heard 5 "the first tone after a server $how and restart ($OUT)"
-  pass "after a server $how and restart the next tone is heard (${MS} ms to its end)"
+  play "$file"
+  expect_heard "$key" "$file, the first tone after a server $how and restart ($OUT)"
+  pass "after a server $how and restart the next tone, $file, is heard (${MS} ms to its end)"
 done
 
 "$server" stop "$PELORIN_AUDIO_DIR"

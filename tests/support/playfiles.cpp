@@ -1,7 +1,9 @@
 // Drives the media player from the command line, the same on every platform,
 // so that one script can judge any backend by ear:
 //   playfiles play FILE...   plays each file to its end; prints one line per
-//                            file: "played FILE MS" or "error FILE: MESSAGE"
+//                            file: "played FILE MS", "error FILE: MESSAGE"
+//                            (what the open or the waited play raised) or
+//                            "failed FILE: MESSAGE" (what the play recorded)
 //   playfiles bare           opens the bare device; "bare ok" or "error: MESSAGE"
 //   playfiles lines          plays each file named on a line of standard input,
 //                            keeping the player (and its device) between them
@@ -25,7 +27,10 @@ void playOne(TMediaPlayer& player, const char* name)
         player.Play();
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        std::printf("played %s %lld\n", name, static_cast<long long>(ms));
+        if (player.Error())
+            std::printf("failed %s: %s\n", name, player.ErrorMessage().c_str());
+        else
+            std::printf("played %s %lld\n", name, static_cast<long long>(ms));
     } catch (const std::exception& e) {
         std::printf("error %s: %s\n", name, e.what());
     }

@@ -44,13 +44,36 @@ public:
 
     bool Usable() const override { return usable_; }
 
+    // The stream's format is set only when it changes: a kept stream with
+    // the last tone's format stays as it is, so that the tone follows at once.
+    void Prepare(const ToneSource& source) override
+    {
+        if (preparedFor(source))
+            return;
+        const auto channels = static_cast<unsigned>(source.Channels());
+        const auto rate = static_cast<unsigned>(source.Rate());
+        configured_ = false;
+        snd_pcm_drop(pcm_.get());
+        int err = snd_pcm_set_params(pcm_.get(), SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
+                                     1, kLatencyUs);
+        if (err >= 0)
+            err = snd_pcm_get_params(pcm_.get(), &bufferFrames_, &periodFrames_);
+        if (err < 0)
+            throw EMCIDeviceError(mciDeviceOpenFailed, {}, snd_strerror(err));
+        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels, 0.0f);
+        buffer_.resize(static_cast<std::size_t>(kChunkFrames) * channels);
+        configured_ = true;
+        channels_ = channels;
+        rate_ = rate;
+    }
+
     PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) override
     {
         Progress p;
-        if (const int err = prepareFor(source); err < 0)
+        if (!preparedFor(source))
+            return fail(-EINVAL, p);
+        if (const int err = resume(); err < 0)
             return fail(err, p);
-        const int channels = source.Channels();
-        buffer_.resize(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(channels));
         for (;;) {
             const long frames = source.Read(buffer_.data(), kChunkFrames);
             if (frames <= 0)
@@ -250,31 +273,21 @@ private:
         return false;
     }
 
-    int prepareFor(const ToneSource& source)
+    bool preparedFor(const ToneSource& source) const
     {
-        const auto channels = static_cast<unsigned>(source.Channels());
-        const auto rate = static_cast<unsigned>(source.Rate());
-        if (configured_ && channels == channels_ && rate == rate_) {
-            // Still running on the last tone's silence: the tone follows it at once.
-            if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
-                takeBackSilence();
-                return 0;
-            }
-            return snd_pcm_prepare(pcm_.get());
+        return configured_ && static_cast<unsigned>(source.Channels()) == channels_ &&
+            static_cast<unsigned>(source.Rate()) == rate_;
+    }
+
+    // Ready to take the tone's first frame.
+    int resume()
+    {
+        // Still running on the last tone's silence: the tone follows it at once.
+        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
+            takeBackSilence();
+            return 0;
         }
-        configured_ = false;
-        snd_pcm_drop(pcm_.get());
-        int err = snd_pcm_set_params(pcm_.get(), SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
-                                     1, kLatencyUs);
-        if (err < 0)
-            return err;
-        if ((err = snd_pcm_get_params(pcm_.get(), &bufferFrames_, &periodFrames_)) < 0)
-            return err;
-        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels, 0.0f);
-        configured_ = true;
-        channels_ = channels;
-        rate_ = rate;
-        return 0;
+        return snd_pcm_prepare(pcm_.get());
     }
 
     PlayResult end(Step s, const Progress& p)

@@ -2,8 +2,10 @@
 // every encoding that is not plain PCM or float through the Audio Compression
 // Manager, which turns it into PCM with whatever codec Windows has for it.
 
+#include "base/win32/utf16.h"
 #include "tones/mcierror.h"
 #include "tones/wavedevice.h"
+#include "tones/winmm/handle.h"
 #include "tones/winmm/winerror.h"
 
 #include <mmsystem.h>
@@ -13,19 +15,35 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
-std::wstring wide(const std::string& utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out;
-}
+struct MmioCloser {
+    void operator()(HMMIO h) const { mmioClose(h, 0); }
+};
+using Mmio = std::unique_ptr<std::remove_pointer_t<HMMIO>, MmioCloser>;
+
+struct AcmStreamCloser {
+    void operator()(HACMSTREAM h) const { acmStreamClose(h, 0); }
+};
+using AcmStream = std::unique_ptr<std::remove_pointer_t<HACMSTREAM>, AcmStreamCloser>;
+
+// A stream header stays prepared for its buffers from the codec's open to its
+// close; it is unprepared with the lengths it was prepared with.
+struct AcmHeaderUnpreparer {
+    HACMSTREAM stream = nullptr;
+    DWORD srcLength = 0;
+    void operator()(ACMSTREAMHEADER* header) const
+    {
+        header->cbSrcLength = srcLength;
+        acmStreamUnprepareHeader(stream, header, 0);
+        delete header;
+    }
+};
+using AcmHeader = std::unique_ptr<ACMSTREAMHEADER, AcmHeaderUnpreparer>;
 
 // Refuses at once what cannot be a tone file, with the cause.
 void checkFile(const std::string& fileName, const std::wstring& name)
@@ -41,17 +59,16 @@ void checkFile(const std::string& fileName, const std::wstring& name)
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         throw EMCIDeviceError(mciNotRegularFile, fileName);
-    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const HANDLE opened = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         if (e == ERROR_ACCESS_DENIED)
             throw EMCIDeviceError(mciFileNotReadable, fileName);
         throw EMCIDeviceError(mciFileOpenFailed, fileName, SystemErrorText(e));
     }
-    const DWORD type = GetFileType(file);
-    CloseHandle(file);
-    if (type != FILE_TYPE_DISK)
+    const Handle file(opened);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
         throw EMCIDeviceError(mciNotRegularFile, fileName);
 }
 
@@ -89,22 +106,17 @@ class WinmmSource final : public ToneSource {
 public:
     explicit WinmmSource(const std::string& fileName) : fileName_(fileName)
     {
-        std::wstring name = wide(fileName);
+        std::wstring name = Wide(fileName);
         checkFile(fileName, name);
-        mmio_ = mmioOpenW(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF | MMIO_DENYNONE);
+        mmio_.reset(mmioOpenW(name.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF | MMIO_DENYNONE));
         if (!mmio_)
             throw EMCIDeviceError(mciFileOpenFailed, fileName);
-        try {
-            readHeader();
-        } catch (...) {
-            close();
-            throw;
-        }
+        readHeader();
     }
-    ~WinmmSource() override { close(); }
 
-    int Channels() const override { return format().nChannels; }
-    int Rate() const override { return static_cast<int>(format().nSamplesPerSec); }
+    // What is played: the file's format, or after a codec the format it decodes to.
+    int Channels() const override { return channels_; }
+    int Rate() const override { return rate_; }
 
     long Read(float* buffer, long frames) override
     {
@@ -130,7 +142,7 @@ public:
 
     void Rewind() override
     {
-        mmioSeek(mmio_, dataStart_, SEEK_SET);
+        mmioSeek(mmio_.get(), dataStart_, SEEK_SET);
         dataLeft_ = dataSize_;
         pcm_.clear();
         pcmPos_ = 0;
@@ -139,38 +151,38 @@ public:
     }
 
 private:
-    const WAVEFORMATEX& format() const { return *reinterpret_cast<const WAVEFORMATEX*>(fmt_.data()); }
-
     [[noreturn]] void notSound(const std::string& why) { throw EMCIDeviceError(mciNotSoundFile, fileName_, why); }
 
     void readHeader()
     {
         MMCKINFO riff{};
         riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-        if (mmioDescend(mmio_, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+        if (mmioDescend(mmio_.get(), &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
             notSound("not a RIFF WAVE file");
         MMCKINFO chunk{};
         chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-        if (mmioDescend(mmio_, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+        if (mmioDescend(mmio_.get(), &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
             notSound("no format chunk");
         if (chunk.cksize < 14 || chunk.cksize > 4096)
             notSound("a format chunk of " + std::to_string(chunk.cksize) + " bytes");
         fmt_.assign(std::max<std::size_t>(chunk.cksize, sizeof(WAVEFORMATEXTENSIBLE)), 0);
-        if (mmioRead(mmio_, reinterpret_cast<HPSTR>(fmt_.data()), static_cast<LONG>(chunk.cksize)) !=
+        if (mmioRead(mmio_.get(), reinterpret_cast<HPSTR>(fmt_.data()), static_cast<LONG>(chunk.cksize)) !=
             static_cast<LONG>(chunk.cksize))
             notSound("the format chunk is cut short");
-        mmioAscend(mmio_, &chunk, 0);
+        mmioAscend(mmio_.get(), &chunk, 0);
         auto& f = *reinterpret_cast<WAVEFORMATEX*>(fmt_.data());
         if (chunk.cksize < sizeof(WAVEFORMATEX))
             f.cbSize = 0;
         if (f.nChannels < 1 || f.nSamplesPerSec < 1 || f.nBlockAlign < 1)
             notSound("no channels or no sample rate");
+        channels_ = f.nChannels;
+        rate_ = static_cast<int>(f.nSamplesPerSec);
 
         chunk = {};
         chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-        if (mmioDescend(mmio_, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+        if (mmioDescend(mmio_.get(), &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
             notSound("no data chunk");
-        dataStart_ = mmioSeek(mmio_, 0, SEEK_CUR);
+        dataStart_ = mmioSeek(mmio_.get(), 0, SEEK_CUR);
         dataSize_ = static_cast<LONG>(chunk.cksize);
         dataLeft_ = dataSize_;
 
@@ -201,19 +213,33 @@ private:
         pcm.wFormatTag = WAVE_FORMAT_PCM;
         if (acmFormatSuggest(nullptr, &f, &pcm, sizeof pcm, ACM_FORMATSUGGESTF_WFORMATTAG) != MMSYSERR_NOERROR)
             notSound("Windows has no codec for its encoding (format tag " + std::to_string(f.wFormatTag) + ")");
-        if (acmStreamOpen(&acm_, nullptr, &f, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR)
+        HACMSTREAM stream = nullptr;
+        if (acmStreamOpen(&stream, nullptr, &f, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR)
             notSound("its codec cannot decode it (format tag " + std::to_string(f.wFormatTag) + ")");
-        if (pcm.wBitsPerSample != 8 && pcm.wBitsPerSample != 16)
+        acm_.reset(stream);
+        if ((pcm.wBitsPerSample != 8 && pcm.wBitsPerSample != 16) || pcm.nChannels < 1 || pcm.nSamplesPerSec < 1)
             notSound("its codec gives no plain samples");
+        // The codec may decode to another rate or channel count than the file's.
         pcmBits_ = pcm.wBitsPerSample;
+        channels_ = pcm.nChannels;
+        rate_ = static_cast<int>(pcm.nSamplesPerSec);
         // About a tenth of a second of source a time, in whole blocks.
         const DWORD blocks = std::max<DWORD>(1, f.nAvgBytesPerSec / 10 / f.nBlockAlign);
         source_.resize(blocks * f.nBlockAlign);
         DWORD out = 0;
-        if (acmStreamSize(acm_, static_cast<DWORD>(source_.size()), &out, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR ||
+        if (acmStreamSize(stream, static_cast<DWORD>(source_.size()), &out, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR ||
             out == 0)
             notSound("its codec gives no size");
         decoded_.resize(out);
+        auto header = std::make_unique<ACMSTREAMHEADER>();
+        header->cbStruct = sizeof(ACMSTREAMHEADER);
+        header->pbSrc = source_.data();
+        header->cbSrcLength = static_cast<DWORD>(source_.size());
+        header->pbDst = decoded_.data();
+        header->cbDstLength = static_cast<DWORD>(decoded_.size());
+        if (acmStreamPrepareHeader(stream, header.get(), 0) != MMSYSERR_NOERROR)
+            notSound("its codec takes no buffers");
+        header_ = AcmHeader(header.release(), {stream, static_cast<DWORD>(source_.size())});
     }
 
     // Fills pcm_ with the next stretch of plain samples; false at the end.
@@ -226,7 +252,7 @@ private:
             if (want <= 0)
                 return false;
             pcm_.resize(static_cast<std::size_t>(want));
-            const LONG got = mmioRead(mmio_, reinterpret_cast<HPSTR>(pcm_.data()), want);
+            const LONG got = mmioRead(mmio_.get(), reinterpret_cast<HPSTR>(pcm_.data()), want);
             if (got <= 0) { // the file is shorter than its header says
                 pcm_.clear();
                 dataLeft_ = 0;
@@ -238,50 +264,34 @@ private:
         }
         while (pcm_.empty() && !acmEnded_) {
             const LONG want = std::min<LONG>(dataLeft_, static_cast<LONG>(source_.size()));
-            const LONG got = want > 0 ? mmioRead(mmio_, reinterpret_cast<HPSTR>(source_.data()), want) : 0;
+            const LONG got = want > 0 ? mmioRead(mmio_.get(), reinterpret_cast<HPSTR>(source_.data()), want) : 0;
             const bool last = got <= 0 || got < static_cast<LONG>(source_.size());
             dataLeft_ -= std::max<LONG>(got, 0);
-            ACMSTREAMHEADER header{};
-            header.cbStruct = sizeof header;
-            header.pbSrc = source_.data();
-            header.cbSrcLength = static_cast<DWORD>(source_.size());
-            header.pbDst = decoded_.data();
-            header.cbDstLength = static_cast<DWORD>(decoded_.size());
-            if (acmStreamPrepareHeader(acm_, &header, 0) != MMSYSERR_NOERROR)
-                return false;
-            header.cbSrcLength = static_cast<DWORD>(std::max<LONG>(got, 0));
+            header_->cbSrcLength = static_cast<DWORD>(std::max<LONG>(got, 0));
             DWORD flags = last ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
             if (!acmStarted_)
                 flags |= ACM_STREAMCONVERTF_START;
             acmStarted_ = true;
-            const bool ok = acmStreamConvert(acm_, &header, flags) == MMSYSERR_NOERROR;
-            pcm_.assign(decoded_.data(), decoded_.data() + (ok ? header.cbDstLengthUsed : 0));
-            header.cbSrcLength = static_cast<DWORD>(source_.size());
-            acmStreamUnprepareHeader(acm_, &header, 0);
+            const bool ok = acmStreamConvert(acm_.get(), header_.get(), flags) == MMSYSERR_NOERROR;
+            pcm_.assign(decoded_.data(), decoded_.data() + (ok ? header_->cbDstLengthUsed : 0));
             if (!ok || last)
                 acmEnded_ = true;
         }
         return !pcm_.empty();
     }
 
-    void close()
-    {
-        if (acm_)
-            acmStreamClose(std::exchange(acm_, nullptr), 0);
-        if (mmio_)
-            mmioClose(std::exchange(mmio_, nullptr), 0);
-    }
-
     std::string fileName_;
-    HMMIO mmio_ = nullptr;
+    Mmio mmio_;
     std::vector<std::uint8_t> fmt_;
     LONG dataStart_ = 0, dataSize_ = 0, dataLeft_ = 0;
+    int channels_ = 0, rate_ = 0;
     int pcmBits_ = 16;
     bool pcmFloat_ = false;
     std::vector<std::uint8_t> pcm_; // plain samples not yet handed out
     std::size_t pcmPos_ = 0;
-    HACMSTREAM acm_ = nullptr;
-    std::vector<std::uint8_t> source_, decoded_;
+    std::vector<std::uint8_t> source_, decoded_; // the codec's buffers
+    AcmStream acm_;
+    AcmHeader header_; // prepared for source_ and decoded_ on acm_, so declared after them
     bool acmStarted_ = false, acmEnded_ = false;
 };
 

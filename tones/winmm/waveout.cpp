@@ -4,15 +4,19 @@
 
 #include "tones/mcierror.h"
 #include "tones/wavedevice.h"
+#include "tones/winmm/handle.h"
 #include "tones/winmm/winerror.h"
 
 #include <mmsystem.h>
 #include <mmreg.h>
 
-#include <array>
-#include <cmath>
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,25 +31,35 @@ constexpr DWORD kStalledMs = 2000;
 // KSDATAFORMAT_SUBTYPE_PCM, for more than two channels.
 constexpr GUID kSubtypePcm{0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
+struct WaveOutCloser {
+    void operator()(HWAVEOUT h) const { waveOutClose(h); }
+};
+using WaveOutHandle = std::unique_ptr<std::remove_pointer_t<HWAVEOUT>, WaveOutCloser>;
+
+Handle newEvent()
+{
+    Handle e(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!e)
+        throw EMCIDeviceError(mciDeviceOpenFailed, {}, SystemErrorText(GetLastError()));
+    return e;
+}
+
 class WinmmWaveOut final : public WaveOut {
 public:
-    WinmmWaveOut() : done_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    WinmmWaveOut() : done_(newEvent())
     {
         // The bare device: opened at once, so that a machine without one is told at start.
         if (const MMRESULT r = open(8000, 1); r != MMSYSERR_NOERROR)
             throw EMCIDeviceError(mciDeviceOpenFailed, {}, WaveOutErrorText(r));
     }
-    ~WinmmWaveOut() override
-    {
-        close();
-        CloseHandle(done_);
-    }
+    ~WinmmWaveOut() override { reset(); }
 
     bool Usable() const override { return usable_; }
 
+    // The device is opened again only when the format changes.
     void Prepare(const ToneSource& source) override
     {
-        if (out_ && source.Rate() == rate_ && source.Channels() == channels_)
+        if (preparedFor(source))
             return;
         close();
         if (const MMRESULT r = open(source.Rate(), source.Channels()); r != MMSYSERR_NOERROR) {
@@ -56,14 +70,17 @@ public:
 
     PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) override
     {
-        if (!out_) {
+        if (!preparedFor(source)) {
             usable_ = false;
-            return {mciDeviceFailed, "not open", false};
+            return {mciDeviceFailed, "not prepared for the tone's format", false};
         }
         const long frames = std::max(1, rate_ * kBufferMs / 1000);
         bool ended = false, took = false;
         std::vector<float> floats(static_cast<std::size_t>(frames * channels_));
         DWORD lastDone = GetTickCount();
+        // A device with nothing left to play starts again with this tone's first buffer.
+        bool restart = std::none_of(buffers_.begin(), buffers_.end(),
+                                    [](const Buffer& b) { return b.queued && !(b.header.dwFlags & WHDR_DONE); });
         for (;;) {
             if (stop) {
                 reset();
@@ -71,7 +88,7 @@ public:
             }
             for (Buffer& b : buffers_) {
                 if (b.queued && (b.header.dwFlags & WHDR_DONE)) {
-                    waveOutUnprepareHeader(out_, &b.header, sizeof b.header);
+                    waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
                     b.queued = false;
                     took = true;
                     lastDone = GetTickCount();
@@ -89,12 +106,16 @@ public:
                 b.header = {};
                 b.header.lpData = reinterpret_cast<LPSTR>(b.samples.data());
                 b.header.dwBufferLength = static_cast<DWORD>(b.samples.size() * sizeof(std::int16_t));
-                MMRESULT r = waveOutPrepareHeader(out_, &b.header, sizeof b.header);
+                MMRESULT r = waveOutPrepareHeader(out_.get(), &b.header, sizeof b.header);
                 if (r == MMSYSERR_NOERROR)
-                    r = waveOutWrite(out_, &b.header, sizeof b.header);
+                    r = waveOutWrite(out_.get(), &b.header, sizeof b.header);
                 if (r != MMSYSERR_NOERROR)
                     return fail(r, took);
                 b.queued = true;
+                if (std::exchange(restart, false)) {
+                    started_ = std::chrono::steady_clock::now();
+                    startFrames_ = written_;
+                }
                 written_ += static_cast<unsigned long long>(n);
             }
             const bool busy = std::any_of(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
@@ -108,7 +129,7 @@ public:
             if (busy && GetTickCount() - lastDone > kStalledMs)
                 return fail(MMSYSERR_ERROR, took);
             // Looks at `stop` at least every 20 ms, and at the position every 2 ms near the end.
-            WaitForSingleObject(done_, ended ? 2 : 20);
+            WaitForSingleObject(done_.get(), ended ? 2 : 20);
         }
     }
 
@@ -119,12 +140,24 @@ private:
         bool queued = false;
     };
 
+    bool preparedFor(const ToneSource& source) const
+    {
+        return out_ && source.Rate() == rate_ && source.Channels() == channels_;
+    }
+
     // Whether the device has played `frames` frames since it was opened or reset.
     bool playedTo(unsigned long long frames)
     {
+        // Wine's position counts the frames handed on to the sound server, up
+        // to a tenth of a second before they are heard: no device plays faster
+        // than the time since it started allows.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+        if (static_cast<unsigned long long>(ms.count()) * static_cast<unsigned long long>(rate_) <
+            (frames - startFrames_) * 1000)
+            return false;
         MMTIME t{};
         t.wType = TIME_SAMPLES;
-        if (waveOutGetPosition(out_, &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES)
+        if (waveOutGetPosition(out_.get(), &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES)
             return false;
         // The position is a 32-bit count that wraps; compare within its range.
         return static_cast<LONG>(t.u.sample - static_cast<DWORD>(frames)) >= 0;
@@ -146,25 +179,27 @@ private:
             f.SubFormat = kSubtypePcm;
         }
         HWAVEOUT h = nullptr;
-        const MMRESULT r = waveOutOpen(&h, WAVE_MAPPER, &f.Format, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT);
+        const MMRESULT r =
+            waveOutOpen(&h, WAVE_MAPPER, &f.Format, reinterpret_cast<DWORD_PTR>(done_.get()), 0, CALLBACK_EVENT);
         if (r == MMSYSERR_NOERROR) {
-            out_ = h;
+            out_.reset(h);
             rate_ = rate;
             channels_ = channels;
-            written_ = 0;
+            written_ = startFrames_ = 0;
         }
         return r;
     }
 
+    // Returns every queued buffer: the device can then be closed.
     void reset()
     {
         if (!out_)
             return;
-        waveOutReset(out_);
-        written_ = 0;
+        waveOutReset(out_.get());
+        written_ = startFrames_ = 0;
         for (Buffer& b : buffers_)
             if (b.queued) {
-                waveOutUnprepareHeader(out_, &b.header, sizeof b.header);
+                waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
                 b.queued = false;
             }
     }
@@ -172,8 +207,7 @@ private:
     void close()
     {
         reset();
-        if (out_)
-            waveOutClose(std::exchange(out_, nullptr));
+        out_.reset();
     }
 
     PlayResult fail(MMRESULT r, bool took)
@@ -183,10 +217,13 @@ private:
         return {mciDeviceFailed, WaveOutErrorText(r), took};
     }
 
-    HANDLE done_;
-    HWAVEOUT out_ = nullptr;
+    Handle done_; // signalled by the device, so it outlives out_
+    WaveOutHandle out_;
     int rate_ = 0, channels_ = 0;
     unsigned long long written_ = 0; // frames given to the device since it was opened or reset
+    // When the device last started from idle, and the frames written before then.
+    std::chrono::steady_clock::time_point started_{};
+    unsigned long long startFrames_ = 0;
     bool usable_ = true;
     std::array<Buffer, kBuffers> buffers_{};
 };

@@ -1,10 +1,76 @@
-# What both benchmark scripts (measure.sh, measure-windows.sh) use; sourced.
-# Expects BUILD (the Linux build) and, for startup, tones (a tone folder).
+# What both benchmark scripts (measure.sh, measure-windows.sh) use; sourced,
+# under with-servers.sh --display. Expects BUILD (the Linux build: the tone
+# maker and the helpers of bench/) and RUNS. Makes the tone folder both tables
+# measure with, $tones, whose sixteen files are named in $files, in a work
+# folder removed at the end.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/e2e.sh"
+tonespans=$BUILD/bench/tonespans
+work=$(mktemp -d)
+# By the end the program and the recorder have mostly ended already; under
+# set -e a failed kill here would become the script's exit code.
+trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+tones=$work/tones
+tone_ms=100 silence_ms=70
+"$BUILD/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms >/dev/null
+keys=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
+files=("${keys[@]/%/.WAV}")
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2); else print "n/a"}'; }
 now_ns() { date +%s%N; }
 m() { printf '%s\n' "$@" | median; }
 mb() { awk "BEGIN {printf \"%.1f\", $(m "$@")/1024}"; }
+
+# added_gaps RECORDING: for each two consecutive tones, the silence between
+# them beyond the files' own (ms), one line per gap.
+added_gaps() { "$tonespans" "$1" | awk -v own=$silence_ms 'NR > 1 {print $1 - prev - own} {prev = $2}'; }
+
+# gap_of ARRAY COMMAND...: records while COMMAND plays the sixteen tones and
+# adds the median of their added gaps to ARRAY.
+gap_of() {
+  local -n gaps=$1
+  shift
+  start_recording "$work/gap.raw"
+  "$@" >/dev/null
+  stop_recording
+  gaps+=("$(added_gaps "$work/gap.raw" | median)")
+}
+
+# start_dial: starts the keypad in $tones (APP_PID; its window in wid) with
+# the sixteen keys typed into its dial box.
+start_dial() {
+  start_pelorin "$tones"
+  wid=$(window_of Pelorin)
+  xdotool windowfocus --sync "$wid"
+  click_at "$wid" $dial_box
+  xdotool type '1234567890*#ABCD'
+}
+# dial: Enter in the dial box, and the wait for the dial's end (DIAL_WAIT_S, default 3.2).
+dial() { xdotool key Return; sleep "${DIAL_WAIT_S:-3.2}"; }
+
+# key_minus_cold ARRAY COMMAND...: RUNS times, COMMAND playing 5.WAV cold and
+# then key 5 pressed (Return through XTest, sent by a process already running)
+# in one recording. Both are timed from the recorder's start, whose own delay
+# is unknown but the same for both, so only their difference goes into ARRAY
+# (ms; below 0: the key is heard sooner). Leaves the focus on key 5.
+key_minus_cold() {
+  local -n diffs=$1
+  shift
+  local r t_rec t_cold t_key onsets
+  click_at "$wid" ${key_at[5]}
+  sleep 0.5
+  coproc PRESS { "$BUILD/bench/keypress" Return; }
+  for ((r = 0; r < RUNS; r++)); do
+    t_rec=$(now_ns)
+    start_recording "$work/lat.raw"
+    t_cold=$(now_ns); "$@" >/dev/null; sleep 0.5
+    echo >&"${PRESS[1]}"; read -r t_key <&"${PRESS[0]}"; sleep 0.6
+    stop_recording
+    mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')
+    diffs+=("$(( (onsets[1] - (t_key - t_rec) / 1000000) - (onsets[0] - (t_cold - t_rec) / 1000000) ))")
+  done
+  kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
+}
 
 # startup TITLE PROGRAM [ARGS] -> "MS KB": from process start to a window titled
 # TITLE being mapped, and the process's peak memory after SETTLE_S seconds.

@@ -2,59 +2,25 @@
 #   measure.sh          the whole table, on the server with-servers.sh started
 #   measure.sh sound    only the rows that depend on the sound server, named after it
 # SOUND_ROWS: a file of such rows from another server, printed beside this one's.
-set -euo pipefail
 only_sound=0
 [ "${1:-}" = sound ] && only_sound=1
-. "$(dirname "$0")/../tests/support/e2e.sh"
 . "$(dirname "$0")/common.sh"
 PELORIN=$BUILD/app/pelorin
-tonespans=$BUILD/bench/tonespans
-work=$(mktemp -d)
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
-tones=$work/tones
-tone_ms=100 silence_ms=70
-"$BUILD/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms
-keys=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
-files=("${keys[@]/#/$tones/}"); files=("${files[@]/%/.WAV}")
 
-# Added gaps in a recording: silence between tones beyond the files' own.
-added_gaps() { "$tonespans" "$1" | awk -v own=$silence_ms 'NR>1 {print $1-prev-own} {prev=$2}'; }
+# The references: aplay of the sixteen files in one process, and one aplay per file.
+aplay_all() { (cd "$tones" && aplay -q "${files[@]}"); }
+aplay_each() { (cd "$tones" && for f in "${files[@]}"; do aplay -q "$f"; done); }
 
-declare -a ours one_aplay per_file
-start_pelorin "$tones"
-wid=$(window_of Pelorin)
-xdotool windowfocus --sync "$wid"
-click_at "$wid" 57 175
-xdotool type '1234567890*#ABCD'
+declare -a ours one_aplay per_file key_minus_aplay
+start_dial
 for ((r = 0; r < RUNS; r++)); do
-  start_recording "$work/ours.raw"; xdotool key Return; sleep 3.2; stop_recording
-  ours+=("$(added_gaps "$work/ours.raw" | median)")
-  start_recording "$work/one.raw"; aplay -q "${files[@]}"; stop_recording
-  one_aplay+=("$(added_gaps "$work/one.raw" | median)")
-  start_recording "$work/per.raw"; for f in "${files[@]}"; do aplay -q "$f"; done; stop_recording
-  per_file+=("$(added_gaps "$work/per.raw" | median)")
+  gap_of ours dial
+  gap_of one_aplay aplay_all
+  gap_of per_file aplay_each
 done
+key_minus_cold key_minus_aplay aplay -q "$tones/5.WAV"
 
-# Key to sound: a key press (sent by a process already running) and a cold
-# aplay of the same file, in one recording. Both are timed from the
-# recorder's start, whose own delay is unknown but the same for both, so only
-# their difference is reported.
-declare -a key_minus_aplay
-click_at "$wid" 51 70 # focus on key 5, so Enter presses it
-sleep 0.5
-coproc PRESS { "$BUILD/bench/keypress" Return; }
-for ((r = 0; r < RUNS; r++)); do
-  t_rec=$(now_ns)
-  start_recording "$work/lat.raw"
-  t_aplay=$(now_ns); aplay -q "$tones/5.WAV"; sleep 0.5
-  echo >&"${PRESS[1]}"; read -r t_key <&"${PRESS[0]}"; sleep 0.5
-  stop_recording
-  mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')
-  key_minus_aplay+=("$(( (onsets[1] - (t_key - t_rec) / 1000000) - (onsets[0] - (t_aplay - t_rec) / 1000000) ))")
-done
-kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
-
-# Key to sound, absolute: the same press, with a click written 150 ms before it
+# Key to sound, absolute: the same press of key 5, with a click written 150 ms before it
 # into an already running 5 ms pacat stream; the tone's onset minus the
 # click's, less those 150 ms.
 declare -a key_minus_click

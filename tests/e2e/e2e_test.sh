@@ -10,13 +10,6 @@ trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 tones=$work/tones
 "$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
 
-# Client position of a keypad key's centre: the group box is at 5,1.
-declare -A key_at=(
-  [1]="21 34" [2]="51 34" [3]="81 34" [4]="21 70" [5]="51 70" [6]="81 70"
-  [7]="21 106" [8]="51 106" [9]="81 106" ['*']="21 142" [0]="50 142" ['#']="81 142"
-)
-dial_box="57 175"
-
 start_pelorin "$tones"
 wid=$(window_of Pelorin) || true
 [ -n "$wid" ] || fail "no window titled Pelorin"

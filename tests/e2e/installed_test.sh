@@ -15,8 +15,8 @@ wid=$(window_of Pelorin) || true
 [ -n "$wid" ] || fail "the installed program shows no window"
 xdotool windowfocus --sync "$wid"
 start_recording "$work/heard.raw"
-click_at "$wid" 51 70 # key 5
-click_at "$wid" 57 175
+click_at "$wid" ${key_at[5]}
+click_at "$wid" $dial_box
 xdotool type '1-2'
 xdotool key Return
 sleep 1

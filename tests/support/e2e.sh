@@ -1,8 +1,9 @@
 # Shell helpers for tests that drive the real program under Xvfb; sourced.
 # Expects PELORIN (the executable), PELORIN_TONES (the tone maker) and DISPLAY.
-# CLIENT_X, CLIENT_Y: where the client area starts in the program's X window
-# (0 for Qt; Wine draws the frame inside it); WINDOW_WAIT: seconds to wait
-# for a window to appear (default 10).
+# WINDOW_WAIT: seconds to wait for a window to appear (default 10). Where the
+# controls are (key_at, dial_box) and where the client area starts in the
+# program's X window come from keys.sh.
+. "$(dirname "${BASH_SOURCE[0]}")/keys.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
@@ -46,9 +47,9 @@ wait_exit() {
   kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; EXIT_CODE=hung
 }
 
-# click_at WINDOW X Y: a left click at client position X,Y.
+# click_at WINDOW X Y: a left click at client position X,Y (for example ${key_at[5]}).
 click_at() {
-  xdotool mousemove --window "$1" $(($2 + ${CLIENT_X:-0})) $(($3 + ${CLIENT_Y:-0})) click 1
+  xdotool mousemove --window "$1" $(($2 + CLIENT_X)) $(($3 + CLIENT_Y)) click 1
 }
 
 # start_recording FILE: records what the null sink plays, as raw 16-bit mono

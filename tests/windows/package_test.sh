@@ -39,7 +39,7 @@ plays_a_key() {
   PELORIN=$work/program start_pelorin "$folder"
   wid=$(window_of Pelorin) || fail "$what shows no window"
   start_recording "$work/key.raw"
-  click_at "$wid" 51 70
+  click_at "$wid" ${key_at[5]}
   sleep 0.6
   expect_heard 5 "$what"
   xdotool windowfocus --sync "$wid" key alt+e

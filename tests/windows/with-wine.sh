@@ -11,6 +11,6 @@ trap '"$WINESERVER" -k 2>/dev/null; "$WINESERVER" -w 2>/dev/null; rm -rf "$work"
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$here/wine-run.sh" "$exe" >"$work/pelorin"
 chmod +x "$work/pelorin"
 # Without a window manager Wine draws a tool window's frame inside its X
-# window: the client area starts 3 pixels right and 19 down.
-export PELORIN=$work/pelorin CLIENT_X=3 CLIENT_Y=19 WINDOW_WAIT=60
+# window (tests/support/keys.sh knows where the client area starts then).
+export PELORIN=$work/pelorin PELORIN_FRAME=wine WINDOW_WAIT=60
 "$@"

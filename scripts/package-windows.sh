@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The download of a Windows build (made by scripts/windows.sh), in its folder:
+#   ./scripts/package-windows.sh [win32|win64]
+#   win32 (default): build-windows/pelorin-VERSION-win32.zip and -win32-setup.exe
+#   win64:           build-win64/pelorin-VERSION-win64.zip and -win64-setup.exe
+# The zip holds the stripped program with the standard tones beside it,
+# README.txt and LICENSE.txt; the installer installs the same files. Both are
+# put together in the build's stage/ folder. The tones are made by the Linux
+# pelorin-tones (build/tool/pelorin-tones).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+name=${1:-win32}
+case $name in
+win32) out=$top/build-windows strip=i686-w64-mingw32-strip target= ;;
+win64) out=$top/build-win64 strip=x86_64-w64-mingw32-strip target=amd64-unicode ;;
+*) echo "usage: package-windows.sh [win32|win64]" >&2; exit 2 ;;
+esac
+tones=$top/build/tool/pelorin-tones
+for need in "$out/app/pelorin.exe" "$tones"; do
+  [ -x "$need" ] || { echo "package-windows: no $need (scripts/windows.sh builds it)" >&2; exit 1; }
+done
+version=$(sed -n 's/^project(pelorin VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+zip=$out/pelorin-$version-$name.zip setup=$out/pelorin-$version-$name-setup.exe stage=$out/stage
+rm -rf "$stage" "$zip" "$setup"
+mkdir -p "$stage"
+"$strip" -o "$stage/pelorin.exe" "$out/app/pelorin.exe"
+"$tones" make "$stage" >/dev/null
+sed "s/VERSION/$version/; s/\$/\r/" "$top/packaging/windows/README.txt" >"$stage/README.txt"
+sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
+(cd "$stage" && zip -q -X "$zip" pelorin.exe ./*.WAV README.txt LICENSE.txt)
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$top/data/icons/pelorin.ico" ${target:+-DTARGET=$target} \
+  -DOUTFILE="$setup" "$top/packaging/windows/pelorin.nsi" >/dev/null
+echo "package-windows: made $zip and $setup"

@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "ui/peer.h"
 #include "ui/tonewait.h"
 
 #include <cstdio>
@@ -17,6 +18,41 @@ const char* classNameOf(const std::exception& error)
 }
 
 } // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+{
+    Application = this;
+    toolkit_ = MakeToolkit(argc, argv);
+    toneWait_ = std::make_unique<TToneWait>();
+}
+
+TApplication::~TApplication()
+{
+    mainForm_.reset();
+    toneWait_.reset();
+    toolkit_.reset();
+    Application = nullptr;
+}
+
+void TApplication::SetTitle(const std::string& title)
+{
+    title_ = title;
+    toolkit_->SetTitle(title);
+}
+
+int TApplication::Run()
+{
+    if (!mainForm_ || terminated_)
+        return 0;
+    mainForm_->Show();
+    toolkit_->RunLoop();
+    return 0;
+}
+
+void TApplication::quitLoop()
+{
+    toolkit_->QuitLoop();
+}
 
 void TApplication::Dispatch(const std::function<void()>& handler) noexcept
 {
@@ -40,7 +76,7 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept
     else if (TForm* form = std::exchange(closeHeld_, nullptr))
         form->CloseNow();
     else
-        handlerDone();
+        toolkit_->HandlerDone();
 }
 
 void TApplication::Terminate()
@@ -48,7 +84,7 @@ void TApplication::Terminate()
     if (terminated_)
         return;
     terminated_ = true;
-    dismissBoxes();
+    toolkit_->DismissBoxes();
     // A handler that runs gives up its wait and unwinds; the loop ends after it.
     toneWait_->Wake();
     if (!InHandler())
@@ -67,10 +103,13 @@ void TApplication::ShowException(const std::exception& error)
 {
     TControl* had = mainForm_ ? mainForm_->ActiveControl() : nullptr;
     ++boxes_;
-    showErrorBox(BoxText(error.what()));
+    toolkit_->ShowBox(mainForm_.get(), title_, BoxText(error.what()));
     --boxes_;
-    if (had && !terminated_)
-        restoreFocus(had);
+    // The focus goes back where it was, the window active again.
+    if (had && !terminated_) {
+        had->Form()->Window()->Activate();
+        had->SetFocus();
+    }
 }
 
 std::string TApplication::StartupFailureText(const std::exception& error)
@@ -83,5 +122,6 @@ void TApplication::ReportStartupFailure(const std::exception& error)
     const std::string text = StartupFailureText(error);
     std::fprintf(stderr, "Anwendungsfehler: %s\n", text.c_str());
     std::fflush(stderr);
-    showStartupBox(text);
+    if (Application)
+        Application->toolkit_->ShowBox(nullptr, "Anwendungsfehler", text);
 }

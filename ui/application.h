@@ -2,7 +2,7 @@
 
 // The application object: the title, the main window, the event loop, and
 // the one place where an error that leaves an event handler is shown. The
-// event loop and the boxes are the toolkit's (ui/qt/, ui/win32/).
+// event loop and the boxes are the toolkit's (ui/peer.h).
 
 #include "base/exception.h"
 #include "ui/form.h"
@@ -13,6 +13,7 @@
 #include <string_view>
 
 class TToneWait;
+class TToolkit;
 
 class TApplication {
 public:
@@ -66,20 +67,15 @@ public:
     static void ReportStartupFailure(const std::exception& error);
     static std::string StartupFailureText(const std::exception& error);
 
+    // The toolkit's half, for the layer's own code.
+    TToolkit& Toolkit() { return *toolkit_; }
+
 private:
     friend class TForm;
-    // The toolkit's side: its event loop, boxes and signals.
-    struct Native;
-    void showErrorBox(const std::string& text);
-    // After the box: the focus back on the control that had it.
-    void restoreFocus(TControl* control);
-    static void showStartupBox(const std::string& text);
-    void dismissBoxes();
     void quitLoop();
-    void handlerDone();
     void holdClose(TForm* form) { closeHeld_ = form; }
 
-    std::unique_ptr<Native> native_;
+    std::unique_ptr<TToolkit> toolkit_;
     std::string title_;
     std::unique_ptr<TForm> mainForm_;
     std::unique_ptr<TToneWait> toneWait_;

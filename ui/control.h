@@ -3,7 +3,7 @@
 // The controls of a window, as the program's own code sees them: a name, a
 // parent, a rectangle in the parent's client area, a caption and a place in
 // the tab order. What a control looks like on screen is its toolkit peer's
-// business (ui/qt/, ui/win32/); the peer is made when the control is placed.
+// business (ui/peer.h); the peer is made when the control is placed.
 
 #include <memory>
 #include <string>
@@ -21,12 +21,7 @@ public:
 
 class TForm;
 class TWinControl;
-
-// A toolkit's object for one control; each half defines it.
-struct TPeer;
-struct TPeerDeleter {
-    void operator()(TPeer* peer) const;
-};
+class TPeer;
 
 class TControl : public TObject {
 public:
@@ -46,16 +41,15 @@ public:
     // Whether Tab stops on it.
     virtual bool TabStop() const { return CanFocus(); }
 
+    void SetBounds(const TRect& bounds);
     void SetFocus();
-    bool Focused() const;
     TForm* Form();
 
+    // The toolkit's object, for the toolkit's half and its tests.
     TPeer* Peer() const { return peer_.get(); }
-    // For the toolkit half, which makes the peer.
-    void AttachPeer(TPeer* peer) { peer_.reset(peer); }
 
 protected:
-    TControl() = default;
+    TControl();
 
 private:
     friend class TForm;
@@ -66,7 +60,7 @@ private:
     std::string caption_;
     std::string accessibleName_;
     std::string accessibleDescription_;
-    std::unique_ptr<TPeer, TPeerDeleter> peer_;
+    std::unique_ptr<TPeer> peer_;
 };
 
 // A control that holds others, in tab order.

@@ -1,6 +1,13 @@
 #include "ui/controls.h"
 
 #include "ui/application.h"
+#include "ui/peer.h"
+
+void TButton::Click()
+{
+    if (TPeer* p = Peer())
+        p->Click();
+}
 
 void TButton::Clicked()
 {
@@ -10,4 +17,20 @@ void TButton::Clicked()
         if (OnClick)
             OnClick(this);
     });
+}
+
+const std::string& TEdit::Text() const
+{
+    if (stale_) {
+        if (const TPeer* p = Peer())
+            text_ = p->Text();
+        stale_ = false;
+    }
+    return text_;
+}
+
+void TEdit::SetText(const std::string& text)
+{
+    if (TPeer* p = Peer())
+        p->SetText(text);
 }

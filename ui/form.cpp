@@ -4,6 +4,7 @@
 #include "ui/peer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,12 +30,16 @@ char32_t folded(char32_t c)
 
 } // namespace
 
+TForm::TForm() = default;
+
+TForm::~TForm() = default;
+
 void TForm::Load(const TFormLayout& form, std::span<const TLayoutItem> items)
 {
     name_ = std::string(form.name);
     caption_ = std::string(form.caption);
     bounds_ = {0, 0, form.clientWidth, form.clientHeight};
-    peer::LayOut(*this, form);
+    window_ = Application->Toolkit().MakeForm(*this, form);
 
     // Made parent first and, within a parent, in tab order (labels last), which
     // is also the order that toolkits follow for Tab.
@@ -45,38 +50,91 @@ void TForm::Load(const TFormLayout& form, std::span<const TLayoutItem> items)
         const auto rank = [](const TLayoutItem* i) { return i->tabOrder < 0 ? 1'000'000 : i->tabOrder; };
         return rank(a) < rank(b);
     });
-    const auto makeChildren = [&](auto& self, TWinControl* parent) -> void {
-        for (const TLayoutItem* item : order) {
-            if (item->parent != std::string_view(parent == this ? std::string_view{} : parent->Name()))
-                continue;
-            std::unique_ptr<TControl> control = make(item->kind);
-            control->name_ = std::string(item->name);
-            control->parent_ = parent;
-            control->bounds_ = item->rect;
-            control->caption_ = std::string(item->caption);
-            control->accessibleName_ = std::string(item->accessibleName);
-            if (auto* button = dynamic_cast<TButton*>(control.get()))
-                button->default_ = item->isDefault;
-            parent->controls_.push_back(control.get());
-            peer::Create(*control, *item, form);
-            TControl* made = control.get();
-            owned_.push_back(std::move(control));
-            if (auto* holder = dynamic_cast<TWinControl*>(made))
-                self(self, holder);
-        }
-    };
-    makeChildren(makeChildren, this);
+    makeChildren(this, order, form);
     for (const TLayoutItem& item : items)
         if (auto* label = Find<TLabel>(item.name); label && !item.focusControl.empty())
             if ((label->focusControl_ = FindControl(item.focusControl)))
                 label->focusControl_->accessibleDescription_ = label->Caption();
-    peer::Finish(*this);
+    window_->Finish();
+}
+
+void TForm::makeChildren(TWinControl* parent, std::span<const TLayoutItem* const> order, const TFormLayout& form)
+{
+    const std::string_view parentName = parent == this ? std::string_view{} : std::string_view(parent->Name());
+    for (const TLayoutItem* item : order) {
+        if (item->parent != parentName)
+            continue;
+        std::unique_ptr<TControl> control = make(item->kind);
+        control->name_ = std::string(item->name);
+        control->parent_ = parent;
+        control->bounds_ = item->rect;
+        control->caption_ = std::string(item->caption);
+        control->accessibleName_ = std::string(item->accessibleName);
+        if (auto* button = dynamic_cast<TButton*>(control.get()))
+            button->default_ = item->isDefault;
+        parent->controls_.push_back(control.get());
+        control->peer_ = Application->Toolkit().MakeControl(*control, *item, form);
+        // A label is as wide as its text needs, from its stored corner, so no caption is cut.
+        if (item->kind == TControlKind::Label)
+            if (const int need = control->peer_->CaptionWidth(); need > item->rect.width)
+                control->SetBounds({item->rect.left, item->rect.top, need, item->rect.height});
+        TControl* made = control.get();
+        owned_.push_back(std::move(control));
+        if (auto* holder = dynamic_cast<TWinControl*>(made))
+            makeChildren(holder, order, form);
+    }
 }
 
 void TForm::Loaded()
 {
     if (OnCreate)
         Application->Dispatch([this] { OnCreate(this); });
+}
+
+void TForm::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    window_->SetCaption(caption);
+}
+
+void TForm::Show()
+{
+    TFormPeer* p = window_.get();
+    const bool first = !std::exchange(shown_, true);
+    if (first) {
+        // Centred on the whole screen, not the work area.
+        const TRect screen = p->Screen();
+        const TRect frame = p->Frame();
+        p->MoveTo(screen.left + std::max(0, (screen.width - frame.width) / 2),
+                  screen.top + std::max(0, (screen.height - frame.height) / 2));
+    }
+    p->Show();
+    if (first)
+        for (TControl* c : TabOrder())
+            if (c->TabStop()) {
+                c->SetFocus();
+                break;
+            }
+}
+
+TControl* TForm::ActiveControl() const
+{
+    return window_ ? window_->FocusedControl() : nullptr;
+}
+
+void TForm::CloseBoxClicked()
+{
+    if (Application->InHandler())
+        Application->Terminate();
+    else
+        Close();
+}
+
+void TForm::CloseNow()
+{
+    window_->Hide();
+    if (Application->MainForm() == this)
+        Application->quitLoop();
 }
 
 TControl* TForm::FindControl(std::string_view name) const
@@ -151,25 +209,33 @@ bool TForm::KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed)
             break;
         }
     }
+    if (key == TKey::Space && shift == ssNone) {
+        if (auto* button = dynamic_cast<TButton*>(focused))
+            button->Click();
+        return true;
+    }
     if (!(shift & (ssCtrl | ssAlt)) && typed)
         return clickAccelerator(typed);
     return false;
 }
 
-// The next or previous tab stop of the whole window, wrapping.
+// The next or previous tab stop of the whole window from `from`, wrapping.
+// From a control Tab passes over (the group box) it is the next stop after
+// it in tab order (its first key); from nowhere, the first or the last stop.
 bool TForm::moveInTabOrder(TControl* from, bool forward)
 {
-    std::vector<TControl*> stops;
-    for (TControl* c : TabOrder())
-        if (c->TabStop())
-            stops.push_back(c);
-    if (stops.empty())
-        return false;
-    const auto at = std::find(stops.begin(), stops.end(), from);
-    const std::size_t n = stops.size();
-    const std::size_t i = at == stops.end() ? (forward ? n - 1 : 0) : static_cast<std::size_t>(at - stops.begin());
-    stops[forward ? (i + 1) % n : (i + n - 1) % n]->SetFocus();
-    return true;
+    const std::vector<TControl*> all = TabOrder();
+    const std::size_t n = all.size();
+    const auto at = std::find(all.begin(), all.end(), from);
+    std::size_t i = at == all.end() ? (forward ? n - 1 : 0) : static_cast<std::size_t>(at - all.begin());
+    for (std::size_t step = 0; step < n; ++step) {
+        i = forward ? (i + 1) % n : (i + n - 1) % n;
+        if (all[i]->TabStop()) {
+            all[i]->SetFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 // The next or previous control of the same parent in tab order, wrapping,

@@ -1,10 +1,12 @@
 #pragma once
 
 // The base of a window: built from a stored layout, it owns every control on
-// it. Its keyboard rules are written here once, for the toolkits that lack
-// them: Tab in tab order, Enter on the focused or the default button, the
-// arrows among the controls of one parent in tab order, and a button's
-// accelerator letter with Alt anywhere and without it on a button or a group box.
+// it, and holds every rule of the window, whatever the toolkit: where it
+// first shows, where the focus starts, what the close box does during a tone,
+// and the keyboard: Tab in tab order, Enter on the focused or the default
+// button, Space on the focused button, the arrows among the controls of one
+// parent in tab order, and a button's accelerator letter with Alt anywhere
+// and without it on a button or a group box.
 
 #include "ui/control.h"
 #include "ui/controls.h"
@@ -16,6 +18,8 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+class TFormPeer;
 
 class TForm : public TWinControl {
 public:
@@ -29,6 +33,8 @@ public:
     // Hides the window; for the main window the program then ends. Asked for
     // while a handler runs, it is carried out when the handler has returned.
     void Close();
+    // The close box ends the program at once, even while a tone plays.
+    void CloseBoxClicked();
 
     TControl* FindControl(std::string_view name) const;
     template <class T> T* Find(std::string_view name) const { return dynamic_cast<T*>(FindControl(name)); }
@@ -39,12 +45,15 @@ public:
     // Every control in tab order, depth first, labels last within their parent.
     std::vector<TControl*> TabOrder() const;
 
-    // A key pressed on `focused`, before the toolkit handles it; true when
-    // one of the window's own rules took it. `typed` is the character it
-    // types, 0 if none.
+    // A key pressed on `focused` (null: the window itself), before the
+    // toolkit handles it; true when one of the window's rules took it.
+    // `typed` is the character it types, case-folded, 0 if none.
     bool KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed);
 
     std::function<void(TObject*)> OnCreate;
+
+    // The toolkit's window, for the toolkit's half and its tests.
+    TFormPeer* Window() const { return window_.get(); }
 
 protected:
     void Load(const TFormLayout& form, std::span<const TLayoutItem> items);
@@ -54,11 +63,14 @@ protected:
 private:
     friend class TApplication;
     void CloseNow();
+    void makeChildren(TWinControl* parent, std::span<const TLayoutItem* const> order, const TFormLayout& form);
     bool moveInTabOrder(TControl* from, bool forward);
     bool moveAmongSiblings(TControl* from, bool forward);
     bool clickAccelerator(char32_t typed);
 
     std::vector<std::unique_ptr<TControl>> owned_;
+    std::unique_ptr<TFormPeer> window_; // goes first, with its native controls
+    bool shown_ = false;
 };
 
 // The letter a caption marks with "&" (a doubled "&&" is a plain "&"), or 0.

@@ -120,7 +120,7 @@ private Q_SLOTS:
     void nothingBehindTheBoxRunsAndTheFocusComesBack()
     {
         KeypadFixture keypad(kTiming);
-        Widget(Form1)->show();
+        Form1->Show();
         QVERIFY(QTest::qWaitForWindowActive(Widget(Form1)));
         Form1->Button7->SetFocus();
         BoxWatcher watcher;
@@ -149,11 +149,11 @@ private Q_SLOTS:
     void closeDuringAToneWaitsForItsEnd()
     {
         KeypadFixture keypad(kTiming);
-        Widget(Form1)->show();
+        Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Widget(Form1)));
         bool visibleAfterClose = false;
         QTimer::singleShot(30, Widget(Form1), [&] {
-            Widget(Form1)->close();
+            Form1->Close();
             visibleAfterClose = Widget(Form1)->isVisible();
         });
         QTest::mouseClick(Widget(Form1->Button5), Qt::LeftButton);

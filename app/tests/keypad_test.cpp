@@ -55,7 +55,7 @@ private Q_SLOTS:
         clicked_.clear();
         for (QPushButton* button : Widget(Form1)->findChildren<QPushButton*>())
             connect(button, &QPushButton::clicked, this, [this, button] { clicked_ << button->objectName(); });
-        Widget(Form1)->show();
+        Form1->Show();
         QVERIFY(QTest::qWaitForWindowActive(Widget(Form1)));
     }
     void cleanup() { keypad_.reset(); }
@@ -148,6 +148,8 @@ private Q_SLOTS:
         QTest::newRow("Left wraps from 1") << "Button1" << "Left" << "ButtonPound" << "";
         QTest::newRow("Up from 0 to star") << "Button0" << "Up" << "ButtonAst" << "";
         QTest::newRow("Right from Exit to the group box") << "Button11" << "Right" << "GroupBox1" << "";
+        QTest::newRow("Tab from the group box to its first key") << "GroupBox1" << "Tab" << "Button1" << "";
+        QTest::newRow("Shift+Tab from the group box to Exit") << "GroupBox1" << "Shift+Tab" << "Button11" << "";
         QTest::newRow("Down from the group box wraps") << "GroupBox1" << "Down" << "ToDial" << "";
         QTest::newRow("Left from Dial") << "Button10" << "Left" << "ToDial" << "";
         QTest::newRow("arrows in the dial box move the caret") << "ToDial" << "Right, Down, Left" << "ToDial" << "";

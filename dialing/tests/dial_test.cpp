@@ -92,7 +92,7 @@ private Q_SLOTS:
     void enterInTheDialBoxDialsAndIsHeard()
     {
         KeypadFixture keypad;
-        Widget(Form1)->show();
+        Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Widget(Form1)));
         Widget(Form1)->activateWindow();
         Widget<QLineEdit>(Form1->ToDial)->setFocus();

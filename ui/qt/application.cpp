@@ -1,16 +1,18 @@
-// The Qt half of the application object: QApplication, the program's icon,
-// the message boxes, and the quit signals (SIGTERM, SIGINT, SIGHUP) and the
-// session manager's end of session, which end the program at once.
+// The Qt half of the application: QApplication, the program's icon, the
+// event loop, the message boxes, the hold on input while a tone plays, and the
+// quit signals (SIGTERM, SIGINT, SIGHUP) and the session manager's end of
+// session, which end the program at once.
 
 #include "ui/application.h"
 
+#include "ui/peer.h"
 #include "ui/qt/accessible.h"
 #include "ui/qt/inputhold.h"
+#include "ui/qt/peers.h"
 #include "ui/qt/widget.h"
-#include "ui/tonewait.h"
 
 #include <QApplication>
-#include <QDialog>
+#include <QEventLoop>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -50,7 +52,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() == QEvent::Quit && Application && Application->InHandler()) {
+        if (e->type() == QEvent::Quit && Application) {
             Application->Terminate();
             return true;
         }
@@ -58,130 +60,126 @@ protected:
     }
 };
 
-} // namespace
+class QtToolkit final : public TToolkit {
+public:
+    QtToolkit(int& argc, char** argv) : qt_(argc, argv)
+    {
+        QIcon icon;
+        for (const int size : {16, 32, 48, 64, 128, 256})
+            icon.addFile(QStringLiteral(":/icons/pelorin-%1.png").arg(size), QSize(size, size));
+        QApplication::setWindowIcon(icon);
+        // Lets the desktop match the window to its menu entry and icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.pelorin.Pelorin"));
+        InstallAccessibleInterfaces();
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+            quitSignal_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+            QObject::connect(quitSignal_.get(), &QSocketNotifier::activated, &qt_, [] {
+                char byte;
+                [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
+                Application->Terminate();
+            });
+            struct sigaction sa {};
+            sa.sa_handler = onQuitSignal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_RESTART;
+            for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+                sigaction(sig, &sa, nullptr);
+        }
+    }
 
-struct TApplication::Native {
-    QtApplication qt;
-    TInputHold hold;
-    std::unique_ptr<QSocketNotifier> quitSignal;
-    Native(int& argc, char** argv) : qt(argc, argv) {}
+    ~QtToolkit() override
+    {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(sig, SIG_DFL);
+        quitSignal_.reset();
+        for (int& fd : signalPipe)
+            if (fd >= 0)
+                ::close(std::exchange(fd, -1));
+    }
+
+    std::unique_ptr<TFormPeer> MakeForm(TForm& form, const TFormLayout& layout) override
+    {
+        return std::make_unique<QtForm>(form, layout);
+    }
+
+    std::unique_ptr<TPeer> MakeControl(TControl& control, const TLayoutItem& item, const TFormLayout& layout) override
+    {
+        return MakeQtControl(control, item, layout);
+    }
+
+    void SetTitle(const std::string& title) override
+    {
+        QCoreApplication::setApplicationName(QString::fromStdString(title));
+        QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+    }
+
+    void RunLoop() override { QApplication::exec(); }
+
+    void QuitLoop() override
+    {
+        hold_.Drop();
+        QCoreApplication::exit(0);
+    }
+
+    void HandlerDone() override { hold_.HandlerDone(); }
+
+    void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
+    {
+        QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : Widget(owner);
+        QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromLocal8Bit(text.c_str()),
+                        QMessageBox::Ok, parent);
+        box.setObjectName(QStringLiteral("ErrorBox"));
+        // A screen reader reads the message when the box appears, and names its icon.
+        box.setAccessibleDescription(box.text());
+        if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            icon->setAccessibleName(QStringLiteral("Error"));
+        box.exec();
+    }
+
+    void DismissBoxes() override
+    {
+        // A message box waiting for OK would hold the end forever.
+        while (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->reject();
+            if (QApplication::activeModalWidget() == box)
+                break;
+        }
+    }
+
+    void BeginToneWait() override { hold_.BeginWait(); }
+
+    void WaitOnce() override
+    {
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec();
+        loop_ = nullptr;
+    }
+
+    void EndToneWait() override { hold_.EndWait(); }
+
+    void Wake() override
+    {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                if (loop_)
+                    loop_->quit();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QtApplication qt_;
+    TInputHold hold_;
+    QObject context_;
+    QEventLoop* loop_ = nullptr;
+    std::unique_ptr<QSocketNotifier> quitSignal_;
 };
 
-namespace {
-TInputHold* theHold = nullptr;
-}
+} // namespace
 
-TInputHold& InputHold()
+std::unique_ptr<TToolkit> MakeToolkit(int& argc, char** argv)
 {
-    return *theHold;
-}
-
-TApplication::TApplication(int& argc, char** argv) : native_(std::make_unique<Native>(argc, argv))
-{
-    Application = this;
-    theHold = &native_->hold;
-    toneWait_ = std::make_unique<TToneWait>();
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/pelorin-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
-    // Lets the desktop match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelorin.Pelorin"));
-    InstallAccessibleInterfaces();
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        native_->quitSignal = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(native_->quitSignal.get(), &QSocketNotifier::activated, &native_->qt, [this] {
-            char byte;
-            [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
-            Terminate();
-        });
-        struct sigaction sa {};
-        sa.sa_handler = onQuitSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        for (const int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &sa, nullptr);
-    }
-}
-
-TApplication::~TApplication()
-{
-    mainForm_.reset();
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(sig, SIG_DFL);
-    native_->quitSignal.reset();
-    for (int& fd : signalPipe)
-        if (fd >= 0)
-            ::close(std::exchange(fd, -1));
-    toneWait_.reset();
-    theHold = nullptr;
-    Application = nullptr;
-}
-
-void TApplication::SetTitle(const std::string& title)
-{
-    title_ = title;
-    QCoreApplication::setApplicationName(QString::fromStdString(title));
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
-}
-
-int TApplication::Run()
-{
-    if (!mainForm_ || terminated_)
-        return 0;
-    mainForm_->Show();
-    QApplication::exec();
-    return 0;
-}
-
-void TApplication::handlerDone()
-{
-    native_->hold.HandlerDone();
-}
-
-void TApplication::quitLoop()
-{
-    native_->hold.Drop();
-    QCoreApplication::exit(0);
-}
-
-void TApplication::dismissBoxes()
-{
-    // A message box waiting for OK would hold the end forever.
-    while (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        if (box == Widget(mainForm_.get()))
-            break;
-        box->reject();
-        if (QApplication::activeModalWidget() == box)
-            break;
-    }
-}
-
-void TApplication::showErrorBox(const std::string& text)
-{
-    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : Widget(mainForm_.get());
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromLocal8Bit(text.c_str()),
-                    QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    // A screen reader reads the message when the box appears, and names its icon.
-    box.setAccessibleDescription(box.text());
-    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-        icon->setAccessibleName(QStringLiteral("Error"));
-    box.exec();
-}
-
-void TApplication::restoreFocus(TControl* control)
-{
-    if (QWidget* w = Widget(control)) {
-        // With no window manager nobody gives the window back its activation.
-        w->window()->activateWindow();
-        w->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void TApplication::showStartupBox(const std::string& text)
-{
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), QString::fromLocal8Bit(text.c_str()),
-                    QMessageBox::Ok);
-    box.exec();
+    return std::make_unique<QtToolkit>(argc, argv);
 }

@@ -1,42 +1,18 @@
-// The Qt half of the window: a QDialog (for its default button) with a fixed
-// frame and only a close box, built from the stored layout.
+// The Qt half of the window: a QDialog built from the stored layout. Qt's
+// own keyboard handling of a dialog (Tab, Enter, Escape, Space, mnemonics) is
+// bypassed: every key goes to the window's rules first.
 
 #include "ui/form.h"
 
-#include "ui/application.h"
-#include "ui/peer.h"
-#include "ui/qt/accessible.h"
+#include "ui/qt/peers.h"
 #include "ui/qt/widget.h"
 
 #include <QCloseEvent>
-#include <QDialog>
-#include <QGroupBox>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 
-#include <limits>
-
 namespace {
-
-// The layout's font where it exists, else a sans-serif of like metrics.
-QFont storedFont(const TFont& stored)
-{
-    QFont font;
-    font.setFamilies({QString::fromUtf8(stored.name.data(), qsizetype(stored.name.size())),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(stored.height < 0 ? -stored.height : stored.height);
-    return font;
-}
-
-QString qtext(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 TKey keyOf(int key)
 {
@@ -45,206 +21,140 @@ TKey keyOf(int key)
     case Qt::Key_Right: return TKey::Right;
     case Qt::Key_Up: return TKey::Up;
     case Qt::Key_Down: return TKey::Down;
-    // Tab, Enter, Escape and Space are Qt's own: QDialog has them right.
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return TKey::Return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return TKey::Tab;
+    case Qt::Key_Escape: return TKey::Escape;
+    case Qt::Key_Space: return TKey::Space;
     default: return TKey::Other;
     }
 }
 
-class QtForm final : public QDialog {
-public:
-    explicit QtForm(TForm& form) : form_(form)
-    {
-        // A normal top-level window keeps its task-bar entry; the hints leave a
-        // title bar with a close box only.
-        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        setSizeGripEnabled(false);
-    }
-
-    void Watch(QWidget* widget, TControl* control)
-    {
-        controls_.insert(widget, control);
-        widget->installEventFilter(this);
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        // The close box ends the program at once, even while a tone plays.
-        if (Application && Application->InHandler()) {
-            event->ignore();
-            if (event->spontaneous())
-                Application->Terminate();
-            else
-                form_.Close(); // carried out when the handler has returned
-            return;
-        }
-        QDialog::closeEvent(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape) {
-            event->ignore();
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
-
-    void showEvent(QShowEvent* event) override
-    {
-        if (!shown_) {
-            shown_ = true;
-            // Centred on the whole screen, not the work area.
-            if (const QScreen* s = screen()) {
-                const QRect area = s->geometry();
-                const QSize frame = frameGeometry().size();
-                move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
-                     area.y() + std::max(0, (area.height() - frame.height()) / 2));
-            }
-            if (QWidget* first = nextInFocusChain(); first && first != this)
-                first->setFocus(Qt::TabFocusReason);
-        }
-        QDialog::showEvent(event);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QDialog::eventFilter(watched, event);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers();
-        unsigned shift = ssNone;
-        if (mods & Qt::ShiftModifier)
-            shift |= ssShift;
-        if (mods & Qt::AltModifier)
-            shift |= ssAlt;
-        if (mods & (Qt::ControlModifier | Qt::MetaModifier))
-            shift |= ssCtrl;
-        const QString text = key->text();
-        char32_t typed = text.size() == 1 && text[0].isLetterOrNumber() ? text[0].toCaseFolded().unicode() : 0;
-        if (!typed && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
-            typed = U'a' + static_cast<char32_t>(key->key() - Qt::Key_A);
-        if (form_.KeyDown(controls_.value(watched), keyOf(key->key()), shift, typed))
-            return true;
-        return QDialog::eventFilter(watched, event);
-    }
-
-private:
-    TForm& form_;
-    QHash<QObject*, TControl*> controls_;
-    bool shown_ = false;
-};
-
-QtForm* qtForm(const TForm& form)
+// The key as the window's rules see it; true when they took it.
+bool offer(TForm& form, TControl* focused, const QKeyEvent& key)
 {
-    return static_cast<QtForm*>(Widget(&form));
+    const Qt::KeyboardModifiers mods = key.modifiers();
+    unsigned shift = ssNone;
+    if ((mods & Qt::ShiftModifier) || key.key() == Qt::Key_Backtab)
+        shift |= ssShift;
+    if (mods & Qt::AltModifier)
+        shift |= ssAlt;
+    if (mods & (Qt::ControlModifier | Qt::MetaModifier))
+        shift |= ssCtrl;
+    const QString text = key.text();
+    char32_t typed = text.size() == 1 && text[0].isLetterOrNumber() ? text[0].toCaseFolded().unicode() : 0;
+    if (!typed && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z)
+        typed = U'a' + static_cast<char32_t>(key.key() - Qt::Key_A);
+    return form.KeyDown(focused, keyOf(key.key()), shift, typed);
+}
+
+TRect rectOf(const QRect& r)
+{
+    return {r.x(), r.y(), r.width(), r.height()};
 }
 
 } // namespace
 
-TForm::TForm()
+QtForm::QtForm(TForm& form, const TFormLayout& layout) : form_(form)
 {
-    auto* p = new TPeer;
-    p->owned = std::make_unique<QtForm>(*this);
-    p->widget = p->owned.get();
-    AttachPeer(p);
+    setObjectName(QText(layout.name));
+    setWindowTitle(QText(layout.caption));
+    setFont(StoredFont(layout.font));
+    resize(layout.clientWidth, layout.clientHeight);
+    // A normal top-level window keeps its task-bar entry; the hints leave a
+    // title bar with a close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
 }
 
-TForm::~TForm()
+void QtForm::closeEvent(QCloseEvent* event)
 {
-    // The widgets go first, with their Qt parent, while the controls still exist.
-    AttachPeer(nullptr);
+    // The window is hidden by the rules, never closed by Qt.
+    event->ignore();
+    form_.CloseBoxClicked();
 }
 
-void TForm::SetCaption(const std::string& caption)
+void QtForm::keyPressEvent(QKeyEvent* event)
 {
-    caption_ = caption;
-    qtForm(*this)->setWindowTitle(qtext(caption));
+    // A key on the window itself, or one a control passed on: a dialog's own
+    // handling (Escape rejects it) is not ours.
+    if (!focusWidget() || focusWidget() == this)
+        offer(form_, nullptr, *event);
 }
 
-void TForm::Show()
+bool QtForm::eventFilter(QObject* watched, QEvent* event)
 {
-    qtForm(*this)->show();
-}
-
-void TForm::CloseNow()
-{
-    qtForm(*this)->close();
-}
-
-TControl* TForm::ActiveControl() const
-{
-    const QWidget* focused = qtForm(*this)->focusWidget();
-    for (const auto& c : owned_)
-        if (focused && Widget(c.get()) == focused)
-            return c.get();
-    return nullptr;
-}
-
-void peer::LayOut(TForm& form, const TFormLayout& layout)
-{
-    QtForm* w = qtForm(form);
-    w->setObjectName(qtext(layout.name));
-    w->setWindowTitle(qtext(layout.caption));
-    w->setFont(storedFont(layout.font));
-    w->resize(layout.clientWidth, layout.clientHeight);
-}
-
-void peer::Create(TControl& control, const TLayoutItem& item, const TFormLayout& layout)
-{
-    QWidget* parent = Widget(control.Parent());
-    QWidget* made = nullptr;
-    switch (item.kind) {
-    case TControlKind::Edit: {
-        auto* edit = new QLineEdit(parent);
-        edit->setMaxLength(std::numeric_limits<int>::max()); // no limit on what may be typed or pasted
-        auto* t = static_cast<TEdit*>(&control);
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [t] { t->TextChanged(); });
-        made = edit;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // A mnemonic would act by Qt's rule: the key comes as a key press instead.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        if (offer(form_, controls_.value(watched), *static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    default:
         break;
     }
-    case TControlKind::Button: {
-        auto* button = new QPushButton(qtext(item.caption), parent);
-        auto* b = static_cast<TButton*>(&control);
-        QObject::connect(button, &QPushButton::clicked, button, [b] { b->Clicked(); });
-        button->setDefault(item.isDefault);
-        if (item.isDefault)
-            BecameDefault(button);
-        made = button;
-        break;
-    }
-    case TControlKind::GroupBox:
-        made = new QGroupBox(qtext(item.caption), parent);
-        made->setFocusPolicy(Qt::ClickFocus); // reached by the arrows, passed over by Tab
-        break;
-    case TControlKind::Label:
-        made = new QLabel(qtext(item.caption), parent);
-        break;
-    }
-    made->setObjectName(qtext(item.name));
-    made->setGeometry(item.rect.left, item.rect.top, item.rect.width, item.rect.height);
-    if (!item.accessibleName.empty())
-        made->setAccessibleName(qtext(item.accessibleName));
-    if (item.ownFont)
-        made->setFont(storedFont(layout.font));
-    if (item.kind == TControlKind::Label) // sized to its text, as the stored widths were, so no caption is cut
-        made->resize(std::max(item.rect.width, made->sizeHint().width()), item.rect.height);
-    auto* p = new TPeer;
-    p->widget = made;
-    control.AttachPeer(p);
+    return QDialog::eventFilter(watched, event);
 }
 
-void peer::Finish(TForm& form)
+void QtForm::SetCaption(const std::string& caption)
 {
-    QtForm* w = qtForm(form);
-    w->setFixedSize(w->size());
-    for (TControl* c : form.TabOrder())
+    setWindowTitle(QText(caption));
+}
+
+TRect QtForm::Screen() const
+{
+    const QScreen* s = screen();
+    return s ? rectOf(s->geometry()) : TRect{};
+}
+
+TRect QtForm::Frame() const
+{
+    const_cast<QtForm*>(this)->winId(); // the frame is known once the native window exists
+    return rectOf(frameGeometry());
+}
+
+void QtForm::MoveTo(int left, int top)
+{
+    move(left, top);
+}
+
+void QtForm::Show()
+{
+    show();
+}
+
+void QtForm::Hide()
+{
+    hide();
+}
+
+void QtForm::Activate()
+{
+    // With no window manager nobody gives the window back its activation.
+    activateWindow();
+}
+
+TControl* QtForm::FocusedControl() const
+{
+    return controls_.value(focusWidget());
+}
+
+void QtForm::Finish()
+{
+    setFixedSize(size());
+    for (TControl* c : form_.TabOrder()) {
         if (auto* label = dynamic_cast<TLabel*>(c); label && label->FocusControl()) {
             QWidget* named = Widget(label->FocusControl());
-            Widget<QLabel>(label)->setBuddy(named); // the accessibility relation label-for / labelled-by
-            named->setAccessibleDescription(qtext(label->FocusControl()->AccessibleDescription()));
+            ::Widget<QLabel>(label)->setBuddy(named); // the accessibility relation label-for / labelled-by
+            named->setAccessibleDescription(QText(label->FocusControl()->AccessibleDescription()));
         }
-    for (TControl* c : form.TabOrder())
-        if (c->CanFocus())
-            w->Watch(Widget(c), c);
+        if (c->CanFocus()) {
+            controls_.insert(Widget(c), c);
+            Widget(c)->installEventFilter(this);
+        }
+    }
 }

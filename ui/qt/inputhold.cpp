@@ -7,11 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace {
-
-
-} // namespace
-
 TInputHold::TInputHold(QObject* parent) : QObject(parent) {}
 
 TInputHold::~TInputHold()

@@ -49,6 +49,3 @@ private:
     bool handOverPosted_ = false;
     QPointer<QWidget> pressed_; // the control under a held press, until its release
 };
-
-// The application's one hold.
-TInputHold& InputHold();

@@ -1,12 +1,17 @@
-// The Win32 half of the application object: DPI awareness, the message loop
-// with the window's own keyboard rules, and the message boxes.
+// The Win32 half of the application: DPI awareness, the message loop, which
+// hands every key to the window's rules first, the message boxes, and the
+// wait while a tone plays.
 
 #include "ui/application.h"
 
-#include "ui/tonewait.h"
-#include "ui/win32/peer.h"
+#include "base/exception.h"
+#include "base/win32/utf16.h"
+#include "ui/peer.h"
+#include "ui/win32/peers.h"
 
 #include <commctrl.h>
+
+#include <type_traits>
 
 namespace {
 
@@ -32,12 +37,13 @@ TKey keyOf(WPARAM vk)
     case VK_RETURN: return TKey::Return;
     case VK_TAB: return TKey::Tab;
     case VK_ESCAPE: return TKey::Escape;
+    case VK_SPACE: return TKey::Space;
     default: return TKey::Other;
     }
 }
 
-// A key pressed in the main window, offered to its own rules first.
-bool windowRules(const MSG& msg, TForm* form)
+// A key pressed in the main window, offered to its rules first.
+bool offer(const MSG& msg, TForm* form)
 {
     if (!form || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
         return false;
@@ -71,71 +77,97 @@ BOOL CALLBACK closeBox(HWND hwnd, LPARAM)
     return TRUE;
 }
 
+struct EventCloser {
+    void operator()(HANDLE event) const { CloseHandle(event); }
+};
+
+class Win32Toolkit final : public TToolkit {
+public:
+    Win32Toolkit() : woken_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+        if (!woken_)
+            throw Exception("The window system cannot be set up");
+        becomeDpiAware();
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+
+    std::unique_ptr<TFormPeer> MakeForm(TForm& form, const TFormLayout& layout) override
+    {
+        return std::make_unique<Win32FormPeer>(form, layout);
+    }
+
+    std::unique_ptr<TPeer> MakeControl(TControl& control, const TLayoutItem& item, const TFormLayout& layout) override
+    {
+        return MakeWin32Control(control, item, layout);
+    }
+
+    // The task bar shows the window's own caption.
+    void SetTitle(const std::string&) override {}
+
+    void RunLoop() override
+    {
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (offer(msg, Application->MainForm()))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    void QuitLoop() override { PostQuitMessage(0); }
+
+    // Input made during a tone has stayed in the queue, in order.
+    void HandlerDone() override {}
+
+    void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
+    {
+        MessageBoxW(Handle(owner), Wide(text).c_str(), Wide(caption).c_str(),
+                    MB_OK | MB_ICONSTOP | (owner ? 0 : MB_SETFOREGROUND));
+    }
+
+    void DismissBoxes() override
+    {
+        // A message box waiting for OK would hold the end forever.
+        EnumThreadWindows(GetCurrentThreadId(), closeBox, 0);
+    }
+
+    void BeginToneWait() override {}
+    void EndToneWait() override {}
+
+    // Paints and answers the system (sent and posted messages), but leaves the
+    // user's input in the queue. A click on the close box is looked for there.
+    void WaitOnce() override
+    {
+        constexpr DWORD kLookMs = 20;
+        HANDLE woken = woken_.get();
+        MsgWaitForMultipleObjects(1, &woken, FALSE, kLookMs, QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE | PM_QS_PAINT)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (PeekMessageW(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE) && msg.wParam == HTCLOSE) {
+            PeekMessageW(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE);
+            if (auto* form = dynamic_cast<TForm*>(ControlOf(msg.hwnd)))
+                form->CloseBoxClicked();
+        }
+    }
+
+    void Wake() override { SetEvent(woken_.get()); }
+
+private:
+    std::unique_ptr<std::remove_pointer_t<HANDLE>, EventCloser> woken_;
+};
+
 } // namespace
 
-struct TApplication::Native {};
-
-TApplication::TApplication(int&, char**) : native_(std::make_unique<Native>())
+std::unique_ptr<TToolkit> MakeToolkit(int&, char**)
 {
-    Application = this;
-    becomeDpiAware();
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
-    toneWait_ = std::make_unique<TToneWait>();
-}
-
-TApplication::~TApplication()
-{
-    mainForm_.reset();
-    toneWait_.reset();
-    Application = nullptr;
-}
-
-void TApplication::SetTitle(const std::string& title)
-{
-    title_ = title;
-}
-
-int TApplication::Run()
-{
-    if (!mainForm_ || terminated_)
-        return 0;
-    mainForm_->Show();
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (windowRules(msg, mainForm_.get()))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
-}
-
-void TApplication::handlerDone() {}
-
-void TApplication::quitLoop()
-{
-    PostQuitMessage(0);
-}
-
-void TApplication::dismissBoxes()
-{
-    // A message box waiting for OK would hold the end forever.
-    EnumThreadWindows(GetCurrentThreadId(), closeBox, 0);
-}
-
-void TApplication::showErrorBox(const std::string& text)
-{
-    MessageBoxW(Handle(mainForm_.get()), Wide(text).c_str(), Wide(title_).c_str(), MB_OK | MB_ICONSTOP);
-}
-
-void TApplication::restoreFocus(TControl* control)
-{
-    if (HWND h = Handle(control))
-        SetFocus(h);
-}
-
-void TApplication::showStartupBox(const std::string& text)
-{
-    MessageBoxW(nullptr, Wide(text).c_str(), L"Anwendungsfehler", MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+    return std::make_unique<Win32Toolkit>();
 }

@@ -1,72 +1,134 @@
+// The Win32 half's controls: one child window for each row of the layout table.
+
 #include "ui/controls.h"
 
-#include "ui/win32/peer.h"
-
-void TPeerDeleter::operator()(TPeer* peer) const
-{
-    if (peer && peer->font)
-        DeleteObject(peer->font);
-    delete peer;
-}
+#include "base/exception.h"
+#include "base/win32/utf16.h"
+#include "ui/form.h"
+#include "ui/win32/peers.h"
 
 TControl* ControlOf(HWND hwnd)
 {
     return hwnd ? reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
 }
 
-std::wstring Wide(std::string_view utf8)
+HWND Handle(const TControl* control)
 {
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
+    if (const auto* form = dynamic_cast<const TForm*>(control))
+        return form->Window() ? static_cast<const Win32FormPeer*>(form->Window())->Handle() : nullptr;
+    const auto* p = control ? static_cast<const Win32ControlPeer*>(control->Peer()) : nullptr;
+    return p ? p->Handle() : nullptr;
 }
 
-std::string Utf8(std::wstring_view wide)
+FontHandle MakeFont(const TFont& font, int dpi)
 {
-    if (wide.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    const int height = font.height < 0 ? -MulDiv(-font.height, dpi, 96) : MulDiv(font.height, dpi, 96);
+    return FontHandle(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, Wide(font.name).c_str()));
 }
 
-void TControl::SetFocus()
+namespace {
+
+std::wstring windowText(HWND hwnd)
 {
-    if (HWND h = Handle(this))
-        ::SetFocus(h);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)), L'\0');
+    if (!text.empty())
+        text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()) + 1)));
+    return text;
 }
 
-bool TControl::Focused() const
+} // namespace
+
+Win32ControlPeer::Win32ControlPeer(const Win32FormPeer& form, HWND hwnd, FontHandle font)
+    : form_(form), hwnd_(hwnd), font_(std::move(font))
 {
-    const HWND h = Handle(this);
-    return h && GetFocus() == h;
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(this->font()), FALSE);
 }
 
-void TButton::Click()
+HFONT Win32ControlPeer::font() const
 {
-    if (HWND h = Handle(this))
-        SendMessageW(h, BM_CLICK, 0, 0);
+    return font_ ? font_.get() : form_.Font();
 }
 
-const std::string& TEdit::Text() const
+void Win32ControlPeer::SetBounds(const TRect& r)
 {
-    if (stale_) {
-        const HWND h = Handle(this);
-        std::wstring text(static_cast<std::size_t>(h ? GetWindowTextLengthW(h) : 0), L'\0');
-        if (!text.empty())
-            text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()) + 1)));
-        text_ = Utf8(text);
-        stale_ = false;
+    SetWindowPos(hwnd_, nullptr, form_.Scaled(r.left), form_.Scaled(r.top), form_.Scaled(r.width),
+                 form_.Scaled(r.height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int Win32ControlPeer::CaptionWidth() const
+{
+    HDC dc = GetDC(hwnd_);
+    const HGDIOBJ old = SelectObject(dc, font());
+    SIZE size{};
+    const std::wstring text = windowText(hwnd_);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    return (size.cx * 96 + form_.Dpi() - 1) / form_.Dpi(); // rounded up: the caption is never cut
+}
+
+void Win32ControlPeer::SetFocus()
+{
+    ::SetFocus(hwnd_);
+}
+
+void Win32ControlPeer::Click()
+{
+    SendMessageW(hwnd_, BM_CLICK, 0, 0);
+}
+
+std::string Win32ControlPeer::Text() const
+{
+    return Utf8(windowText(hwnd_));
+}
+
+void Win32ControlPeer::SetText(const std::string& text)
+{
+    SetWindowTextW(hwnd_, Wide(text).c_str());
+}
+
+std::unique_ptr<TPeer> MakeWin32Control(TControl& control, const TLayoutItem& item, const TFormLayout& layout)
+{
+    const auto& form = static_cast<const Win32FormPeer&>(*control.Form()->Window());
+    const wchar_t* cls = L"BUTTON";
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD exStyle = 0;
+    switch (item.kind) {
+    case TControlKind::Edit:
+        cls = L"EDIT";
+        style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
+        exStyle = WS_EX_CLIENTEDGE;
+        break;
+    case TControlKind::Button:
+        style |= WS_TABSTOP | (item.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        break;
+    case TControlKind::GroupBox:
+        style |= BS_GROUPBOX;
+        exStyle = WS_EX_CONTROLPARENT;
+        break;
+    case TControlKind::Label:
+        cls = L"STATIC";
+        style |= SS_LEFT | SS_NOPREFIX;
+        break;
     }
-    return text_;
-}
-
-void TEdit::SetText(const std::string& text)
-{
-    if (HWND h = Handle(this))
-        SetWindowTextW(h, Wide(text).c_str());
+    const TRect& r = item.rect;
+    HWND hwnd = CreateWindowExW(exStyle, cls, Wide(item.caption).c_str(), style, form.Scaled(r.left),
+                                form.Scaled(r.top), form.Scaled(r.width), form.Scaled(r.height),
+                                Handle(control.Parent()), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd)
+        throw Exception("The control " + std::string(item.name) + " cannot be created");
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    switch (item.kind) {
+    case TControlKind::Edit:
+        SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0); // no limit on what may be typed or pasted
+        break;
+    case TControlKind::GroupBox:
+        SubclassGroupBox(hwnd);
+        break;
+    default:
+        break;
+    }
+    // The keys carry their own font.
+    return std::make_unique<Win32ControlPeer>(form, hwnd, item.ownFont ? MakeFont(layout.font, form.Dpi()) : nullptr);
 }

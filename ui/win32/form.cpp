@@ -1,13 +1,16 @@
-// The Win32 half of the window: a tool window with only a close box, a child
-// window per control of the stored layout, each size scaled once by dpi/96.
+// The Win32 half of the window: a tool window with only a close box, whose
+// window procedure reports the controls' events to the layer.
 
 #include "ui/form.h"
 
+#include "base/exception.h"
+#include "base/win32/utf16.h"
 #include "ui/application.h"
-#include "ui/peer.h"
-#include "ui/win32/peer.h"
+#include "ui/win32/peers.h"
 
 #include <commctrl.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,29 +18,12 @@ constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDRE
 // A small caption with a close box; the task bar still shows the program.
 constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
-int scaled(int v, int dpi)
-{
-    return MulDiv(v, dpi, 96);
-}
-
 int screenDpi()
 {
     HDC dc = GetDC(nullptr);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     ReleaseDC(nullptr, dc);
     return dpi > 0 ? dpi : 96;
-}
-
-HFONT makeFont(const TFont& font, int dpi)
-{
-    const int height = font.height < 0 ? -scaled(-font.height, dpi) : scaled(font.height, dpi);
-    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, Wide(font.name).c_str());
-}
-
-TForm* formOf(HWND hwnd)
-{
-    return dynamic_cast<TForm*>(ControlOf(hwnd));
 }
 
 // The window's face colour behind the labels and inside the group box.
@@ -65,11 +51,8 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         command(wParam, lParam);
         return 0;
     case WM_CLOSE:
-        // The close box ends the program at once, even while a tone plays.
-        if (Application && Application->InHandler())
-            Application->Terminate();
-        else if (TForm* form = formOf(hwnd))
-            form->Close();
+        if (auto* form = dynamic_cast<TForm*>(ControlOf(hwnd)))
+            form->CloseBoxClicked();
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -85,8 +68,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// A group box passes its buttons' notifications on to the window, and paints
-// its inside in the window's colour (a plain group box leaves it unpainted).
+// A plain group box leaves its inside unpainted: it is painted in the window's colour.
 LRESULT CALLBACK groupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     switch (message) {
@@ -127,147 +109,74 @@ const wchar_t* registeredClass(std::string_view name)
     return className.c_str();
 }
 
-struct FormPeer : TPeer {
-    int dpi = 96;
-    bool shown = false;
-};
-
-FormPeer* formPeer(const TForm& form)
+// The outer size of a window with this client size.
+SIZE outerSize(int width, int height)
 {
-    return static_cast<FormPeer*>(form.Peer());
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
+    return {r.right - r.left, r.bottom - r.top};
 }
 
 } // namespace
 
-TForm::TForm()
+void SubclassGroupBox(HWND hwnd)
 {
-    AttachPeer(new FormPeer);
+    SetWindowSubclass(hwnd, groupProc, 1, 0);
 }
 
-TForm::~TForm()
+Win32FormPeer::Win32FormPeer(TForm& form, const TFormLayout& layout) : form_(form), dpi_(screenDpi())
 {
-    if (HWND h = Handle(this))
-        DestroyWindow(h);
+    const SIZE size = outerSize(Scaled(layout.clientWidth), Scaled(layout.clientHeight));
+    hwnd_.reset(CreateWindowExW(kFormExStyle, registeredClass(layout.name), Wide(layout.caption).c_str(), kFormStyle,
+                                CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
+    if (!hwnd_)
+        throw Exception("The window cannot be created");
+    SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
+    font_ = MakeFont(layout.font, dpi_);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
 }
 
-void TForm::SetCaption(const std::string& caption)
+void Win32FormPeer::SetCaption(const std::string& caption)
 {
-    caption_ = caption;
-    SetWindowTextW(Handle(this), Wide(caption).c_str());
+    SetWindowTextW(Handle(), Wide(caption).c_str());
 }
 
-void TForm::Show()
+TRect Win32FormPeer::Screen() const
 {
-    FormPeer* p = formPeer(*this);
-    if (!p->shown) {
-        p->shown = true;
-        // Centred on the whole screen, not the work area.
-        RECT r{};
-        GetWindowRect(p->hwnd, &r);
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
-        const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
-        SetWindowPos(p->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    ShowWindow(p->hwnd, SW_SHOW);
-    SetForegroundWindow(p->hwnd);
-    for (TControl* c : TabOrder())
-        if (c->TabStop()) {
-            c->SetFocus();
-            break;
-        }
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-TControl* TForm::ActiveControl() const
+TRect Win32FormPeer::Frame() const
+{
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void Win32FormPeer::MoveTo(int left, int top)
+{
+    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32FormPeer::Show()
+{
+    ShowWindow(Handle(), SW_SHOW);
+    SetForegroundWindow(Handle());
+}
+
+void Win32FormPeer::Hide()
+{
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+void Win32FormPeer::Activate()
+{
+    SetActiveWindow(Handle());
+}
+
+TControl* Win32FormPeer::FocusedControl() const
 {
     TControl* c = ControlOf(GetFocus());
-    return c && c->Form() == this && c != this ? c : nullptr;
+    return c && c != &form_ && c->Form() == &form_ ? c : nullptr;
 }
-
-void TForm::CloseNow()
-{
-    ShowWindow(Handle(this), SW_HIDE);
-    PostQuitMessage(0);
-}
-
-void peer::LayOut(TForm& form, const TFormLayout& layout)
-{
-    FormPeer* p = formPeer(form);
-    p->dpi = screenDpi();
-    RECT r{0, 0, scaled(layout.clientWidth, p->dpi), scaled(layout.clientHeight, p->dpi)};
-    AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
-    p->hwnd = CreateWindowExW(kFormExStyle, registeredClass(layout.name), Wide(layout.caption).c_str(), kFormStyle,
-                              CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-    if (!p->hwnd)
-        throw Exception("The window cannot be created");
-    SetWindowLongPtrW(p->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
-    p->font = makeFont(layout.font, p->dpi);
-    SendMessageW(p->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(p->font), FALSE);
-}
-
-void peer::Create(TControl& control, const TLayoutItem& item, const TFormLayout& layout)
-{
-    TForm* form = control.Form();
-    const int dpi = formPeer(*form)->dpi;
-    const HWND parent = Handle(control.Parent());
-    const wchar_t* cls = L"BUTTON";
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    DWORD exStyle = 0;
-    switch (item.kind) {
-    case TControlKind::Edit:
-        cls = L"EDIT";
-        style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
-        exStyle = WS_EX_CLIENTEDGE;
-        break;
-    case TControlKind::Button:
-        style |= WS_TABSTOP | (item.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        break;
-    case TControlKind::GroupBox:
-        style |= BS_GROUPBOX;
-        exStyle = WS_EX_CONTROLPARENT;
-        break;
-    case TControlKind::Label:
-        cls = L"STATIC";
-        style |= SS_LEFT | SS_NOPREFIX;
-        break;
-    }
-    auto* p = new TPeer;
-    control.AttachPeer(p);
-    const TRect& r = item.rect;
-    p->hwnd = CreateWindowExW(exStyle, cls, Wide(item.caption).c_str(), style, scaled(r.left, dpi), scaled(r.top, dpi),
-                              scaled(r.width, dpi), scaled(r.height, dpi), parent, nullptr, GetModuleHandleW(nullptr),
-                              nullptr);
-    if (!p->hwnd)
-        throw Exception("The control " + std::string(item.name) + " cannot be created");
-    SetWindowLongPtrW(p->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
-    HFONT font = formPeer(*form)->font;
-    if (item.ownFont)
-        font = p->font = makeFont(layout.font, dpi); // the keys carry their own font
-    SendMessageW(p->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    switch (item.kind) {
-    case TControlKind::Edit:
-        SendMessageW(p->hwnd, EM_SETLIMITTEXT, 0, 0); // no limit on what may be typed or pasted
-        break;
-    case TControlKind::GroupBox:
-        SetWindowSubclass(p->hwnd, groupProc, 1, 0);
-        break;
-    case TControlKind::Label: {
-        // As wide as its text needs, from its stored corner, so no caption is cut.
-        HDC dc = GetDC(p->hwnd);
-        const HGDIOBJ old = SelectObject(dc, font);
-        SIZE size{};
-        const std::wstring text = Wide(item.caption);
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(p->hwnd, dc);
-        if (size.cx > scaled(r.width, dpi))
-            SetWindowPos(p->hwnd, nullptr, 0, 0, size.cx, scaled(r.height, dpi), SWP_NOMOVE | SWP_NOZORDER);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void peer::Finish(TForm&) {}

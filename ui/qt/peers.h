@@ -1,0 +1,61 @@
+#pragma once
+
+// The Qt half's peers: a widget per control, a QDialog for the window.
+
+#include "ui/peer.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+#include <string_view>
+
+QString QText(std::string_view utf8);
+// The layout's font where it exists, else a sans-serif of like metrics.
+QFont StoredFont(const TFont& stored);
+
+class QtControlPeer final : public TPeer {
+public:
+    explicit QtControlPeer(QWidget* widget) : widget_(widget) {}
+    QWidget* Widget() const { return widget_; }
+
+    void SetBounds(const TRect& bounds) override;
+    int CaptionWidth() const override;
+    void SetFocus() override;
+    void Click() override;
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+
+private:
+    QPointer<QWidget> widget_; // owned by its Qt parent
+};
+
+// The window: a QDialog, for its default button, with a fixed frame and only
+// a close box. Every key pressed in it goes to the window's rules first.
+class QtForm final : public QDialog, public TFormPeer {
+public:
+    QtForm(TForm& form, const TFormLayout& layout);
+
+    void SetCaption(const std::string& caption) override;
+    TRect Screen() const override;
+    TRect Frame() const override;
+    void MoveTo(int left, int top) override;
+    void Show() override;
+    void Hide() override;
+    void Activate() override;
+    TControl* FocusedControl() const override;
+    void Finish() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm& form_;
+    QHash<const QObject*, TControl*> controls_;
+};
+
+// A widget for one row of the layout table, its parent's already made.
+std::unique_ptr<TPeer> MakeQtControl(TControl& control, const TLayoutItem& item, const TFormLayout& layout);

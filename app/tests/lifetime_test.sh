@@ -16,7 +16,7 @@ for how in exit-button close-box alt-e sigterm; do
   [ -n "$wid" ] || fail "$how: no window titled Pelorin"
   [ -z "$(xdotool search --name '^Form1$' 2>/dev/null)" ] || fail "$how: a window is titled Form1"
   case $how in
-  exit-button) click_at "$wid" 86 202 ;;
+  exit-button) click_at "$wid" ${key_at[Exit]} ;;
   close-box) "$WM_CLOSE" "$wid" ;;
   alt-e) xdotool windowfocus --sync "$wid" key alt+e ;;
   sigterm) kill -TERM "$APP_PID" ;;
@@ -36,7 +36,7 @@ ends_at_once close-box eval '"$WM_CLOSE" "$WID"'
 mv "$tones/5.WAV" "$tones/5.away"
 start_pelorin "$tones"
 wid=$(window_of Pelorin)
-click_at "$wid" 51 70
+click_at "$wid" ${key_at[5]}
 box=$(box_beside "$wid") || fail "no error box for the missing 5.WAV"
 kill -TERM "$APP_PID"
 wait_exit "$APP_PID"
@@ -50,17 +50,17 @@ pass "SIGTERM while the error box is open ends with 0"
 # back, the next key is heard.
 start_pelorin "$tones"
 wid=$(window_of Pelorin)
-click_at "$wid" 51 70
+click_at "$wid" ${key_at[5]}
 sleep 0.5
 "$SERVER" stop "$PELORIN_AUDIO_DIR"
 "$SERVER" start "$PELORIN_AUDIO_DIR" || fail "the audio server did not start again"
 start_recording "$tones/restart.raw"
-click_at "$wid" 81 70
+click_at "$wid" ${key_at[6]}
 sleep 0.5
 expect_heard 6 "the first key after the audio server restarted"
 "$SERVER" stop "$PELORIN_AUDIO_DIR"
 t0=$(date +%s%N)
-click_at "$wid" 21 106
+click_at "$wid" ${key_at[7]}
 box=$(box_beside "$wid") || fail "no error box for a key with the audio server gone"
 box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
 [ "$box_ms" -lt 2000 ] || fail "the error box came ${box_ms} ms after the key, not at once"
@@ -68,7 +68,7 @@ box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
 xdotool windowfocus --sync "$box" key Return
 sleep 0.3
 start_recording "$tones/back.raw"
-click_at "$wid" 51 106
+click_at "$wid" ${key_at[8]}
 sleep 0.5
 expect_heard 8 "the first key with the audio server back"
 kill -TERM "$APP_PID"

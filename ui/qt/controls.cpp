@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <limits>
@@ -29,47 +30,52 @@ QFont StoredFont(const TFont& stored)
     return font;
 }
 
+namespace {
+
+class QtControlPeer final : public TPeer {
+public:
+    explicit QtControlPeer(QWidget* widget) : widget_(widget) {}
+    QWidget* Widget() const { return widget_; }
+
+    void SetBounds(const TRect& r) override
+    {
+        if (widget_)
+            widget_->setGeometry(r.left, r.top, r.width, r.height);
+    }
+    int CaptionWidth() const override { return widget_ ? widget_->sizeHint().width() : 0; }
+    void SetFocus() override
+    {
+        if (widget_)
+            widget_->setFocus(Qt::TabFocusReason);
+    }
+    void Click() override
+    {
+        if (auto* b = qobject_cast<QPushButton*>(widget_))
+            b->click();
+    }
+    std::string Text() const override
+    {
+        const auto* e = qobject_cast<QLineEdit*>(widget_);
+        return e ? e->text().toStdString() : std::string();
+    }
+    void SetText(const std::string& text) override
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(widget_))
+            e->setText(QString::fromStdString(text));
+    }
+
+private:
+    QPointer<QWidget> widget_; // owned by its Qt parent
+};
+
+} // namespace
+
 QWidget* Widget(const TControl* control)
 {
     if (const auto* form = dynamic_cast<const TForm*>(control))
         return const_cast<QtForm*>(static_cast<const QtForm*>(form->Window()));
     const auto* p = control ? static_cast<const QtControlPeer*>(control->Peer()) : nullptr;
     return p ? p->Widget() : nullptr;
-}
-
-void QtControlPeer::SetBounds(const TRect& r)
-{
-    if (widget_)
-        widget_->setGeometry(r.left, r.top, r.width, r.height);
-}
-
-int QtControlPeer::CaptionWidth() const
-{
-    return widget_ ? widget_->sizeHint().width() : 0;
-}
-
-void QtControlPeer::SetFocus()
-{
-    if (widget_)
-        widget_->setFocus(Qt::TabFocusReason);
-}
-
-void QtControlPeer::Click()
-{
-    if (auto* b = qobject_cast<QPushButton*>(widget_))
-        b->click();
-}
-
-std::string QtControlPeer::Text() const
-{
-    const auto* e = qobject_cast<QLineEdit*>(widget_);
-    return e ? e->text().toStdString() : std::string();
-}
-
-void QtControlPeer::SetText(const std::string& text)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(widget_))
-        e->setText(QString::fromStdString(text));
 }
 
 std::unique_ptr<TPeer> MakeQtControl(TControl& control, const TLayoutItem& item, const TFormLayout& layout)

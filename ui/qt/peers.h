@@ -1,12 +1,11 @@
 #pragma once
 
-// The Qt half's peers: a widget per control, a QDialog for the window.
+// The Qt half's window, and what its files share.
 
 #include "ui/peer.h"
 
 #include <QDialog>
 #include <QHash>
-#include <QPointer>
 
 #include <memory>
 #include <string_view>
@@ -14,22 +13,6 @@
 QString QText(std::string_view utf8);
 // The layout's font where it exists, else a sans-serif of like metrics.
 QFont StoredFont(const TFont& stored);
-
-class QtControlPeer final : public TPeer {
-public:
-    explicit QtControlPeer(QWidget* widget) : widget_(widget) {}
-    QWidget* Widget() const { return widget_; }
-
-    void SetBounds(const TRect& bounds) override;
-    int CaptionWidth() const override;
-    void SetFocus() override;
-    void Click() override;
-    std::string Text() const override;
-    void SetText(const std::string& text) override;
-
-private:
-    QPointer<QWidget> widget_; // owned by its Qt parent
-};
 
 // The window: a QDialog, for its default button, with a fixed frame and only
 // a close box. Every key pressed in it goes to the window's rules first.

@@ -12,14 +12,6 @@ TControl* ControlOf(HWND hwnd)
     return hwnd ? reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
 }
 
-HWND Handle(const TControl* control)
-{
-    if (const auto* form = dynamic_cast<const TForm*>(control))
-        return form->Window() ? static_cast<const Win32FormPeer*>(form->Window())->Handle() : nullptr;
-    const auto* p = control ? static_cast<const Win32ControlPeer*>(control->Peer()) : nullptr;
-    return p ? p->Handle() : nullptr;
-}
-
 FontHandle MakeFont(const TFont& font, int dpi)
 {
     const int height = font.height < 0 ? -MulDiv(-font.height, dpi, 96) : MulDiv(font.height, dpi, 96);
@@ -37,55 +29,52 @@ std::wstring windowText(HWND hwnd)
     return text;
 }
 
+// A child window, destroyed with its parent, and the font it carries if its own.
+class Win32ControlPeer final : public TPeer {
+public:
+    Win32ControlPeer(const Win32FormPeer& form, HWND hwnd, FontHandle font)
+        : form_(form), hwnd_(hwnd), font_(std::move(font))
+    {
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(this->font()), FALSE);
+    }
+    HWND Handle() const { return hwnd_; }
+
+    void SetBounds(const TRect& r) override
+    {
+        SetWindowPos(hwnd_, nullptr, form_.Scaled(r.left), form_.Scaled(r.top), form_.Scaled(r.width),
+                     form_.Scaled(r.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    int CaptionWidth() const override
+    {
+        HDC dc = GetDC(hwnd_);
+        const HGDIOBJ old = SelectObject(dc, font());
+        SIZE size{};
+        const std::wstring text = windowText(hwnd_);
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(hwnd_, dc);
+        return (size.cx * 96 + form_.Dpi() - 1) / form_.Dpi(); // rounded up: the caption is never cut
+    }
+    void SetFocus() override { ::SetFocus(hwnd_); }
+    void Click() override { SendMessageW(hwnd_, BM_CLICK, 0, 0); }
+    std::string Text() const override { return Utf8(windowText(hwnd_)); }
+    void SetText(const std::string& text) override { SetWindowTextW(hwnd_, Wide(text).c_str()); }
+
+private:
+    HFONT font() const { return font_ ? font_.get() : form_.Font(); }
+    const Win32FormPeer& form_;
+    HWND hwnd_;
+    FontHandle font_;
+};
+
 } // namespace
 
-Win32ControlPeer::Win32ControlPeer(const Win32FormPeer& form, HWND hwnd, FontHandle font)
-    : form_(form), hwnd_(hwnd), font_(std::move(font))
+HWND Handle(const TControl* control)
 {
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(this->font()), FALSE);
-}
-
-HFONT Win32ControlPeer::font() const
-{
-    return font_ ? font_.get() : form_.Font();
-}
-
-void Win32ControlPeer::SetBounds(const TRect& r)
-{
-    SetWindowPos(hwnd_, nullptr, form_.Scaled(r.left), form_.Scaled(r.top), form_.Scaled(r.width),
-                 form_.Scaled(r.height), SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-int Win32ControlPeer::CaptionWidth() const
-{
-    HDC dc = GetDC(hwnd_);
-    const HGDIOBJ old = SelectObject(dc, font());
-    SIZE size{};
-    const std::wstring text = windowText(hwnd_);
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    return (size.cx * 96 + form_.Dpi() - 1) / form_.Dpi(); // rounded up: the caption is never cut
-}
-
-void Win32ControlPeer::SetFocus()
-{
-    ::SetFocus(hwnd_);
-}
-
-void Win32ControlPeer::Click()
-{
-    SendMessageW(hwnd_, BM_CLICK, 0, 0);
-}
-
-std::string Win32ControlPeer::Text() const
-{
-    return Utf8(windowText(hwnd_));
-}
-
-void Win32ControlPeer::SetText(const std::string& text)
-{
-    SetWindowTextW(hwnd_, Wide(text).c_str());
+    if (const auto* form = dynamic_cast<const TForm*>(control))
+        return form->Window() ? static_cast<const Win32FormPeer*>(form->Window())->Handle() : nullptr;
+    const auto* p = control ? static_cast<const Win32ControlPeer*>(control->Peer()) : nullptr;
+    return p ? p->Handle() : nullptr;
 }
 
 std::unique_ptr<TPeer> MakeWin32Control(TControl& control, const TLayoutItem& item, const TFormLayout& layout)

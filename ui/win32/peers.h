@@ -20,28 +20,6 @@ struct FontDeleter {
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
-class Win32FormPeer;
-
-class Win32ControlPeer final : public TPeer {
-public:
-    // `hwnd` is destroyed with its parent; `font` is its own, or null for the window's.
-    Win32ControlPeer(const Win32FormPeer& form, HWND hwnd, FontHandle font);
-    HWND Handle() const { return hwnd_; }
-
-    void SetBounds(const TRect& bounds) override;
-    int CaptionWidth() const override;
-    void SetFocus() override;
-    void Click() override;
-    std::string Text() const override;
-    void SetText(const std::string& text) override;
-
-private:
-    HFONT font() const;
-    const Win32FormPeer& form_;
-    HWND hwnd_;
-    FontHandle font_;
-};
-
 class Win32FormPeer final : public TFormPeer {
 public:
     Win32FormPeer(TForm& form, const TFormLayout& layout);

@@ -110,11 +110,7 @@ void TForm::Show()
     }
     p->Show();
     if (first)
-        for (TControl* c : TabOrder())
-            if (c->TabStop()) {
-                c->SetFocus();
-                break;
-            }
+        moveInTabOrder(nullptr, true); // the first tab stop
 }
 
 TControl* TForm::ActiveControl() const

@@ -5,7 +5,7 @@
 #include "base/win32/utf16.h"
 #include "tones/mcierror.h"
 #include "tones/wavedevice.h"
-#include "tones/winmm/handle.h"
+#include "base/win32/handle.h"
 #include "tones/winmm/winerror.h"
 
 #include <mmsystem.h>
@@ -67,7 +67,7 @@ void checkFile(const std::string& fileName, const std::wstring& name)
             throw EMCIDeviceError(mciFileNotReadable, fileName);
         throw EMCIDeviceError(mciFileOpenFailed, fileName, SystemErrorText(e));
     }
-    const Handle file(opened);
+    const KernelHandle file(opened);
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         throw EMCIDeviceError(mciNotRegularFile, fileName);
 }

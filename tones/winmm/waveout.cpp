@@ -4,7 +4,7 @@
 
 #include "tones/mcierror.h"
 #include "tones/wavedevice.h"
-#include "tones/winmm/handle.h"
+#include "base/win32/handle.h"
 #include "tones/winmm/winerror.h"
 
 #include <mmsystem.h>
@@ -36,9 +36,9 @@ struct WaveOutCloser {
 };
 using WaveOutHandle = std::unique_ptr<std::remove_pointer_t<HWAVEOUT>, WaveOutCloser>;
 
-Handle newEvent()
+KernelHandle newEvent()
 {
-    Handle e(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    KernelHandle e(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!e)
         throw EMCIDeviceError(mciDeviceOpenFailed, {}, SystemErrorText(GetLastError()));
     return e;
@@ -217,7 +217,7 @@ private:
         return {mciDeviceFailed, WaveOutErrorText(r), took};
     }
 
-    Handle done_; // signalled by the device, so it outlives out_
+    KernelHandle done_; // signalled by the device, so it outlives out_
     WaveOutHandle out_;
     int rate_ = 0, channels_ = 0;
     unsigned long long written_ = 0; // frames given to the device since it was opened or reset

@@ -5,13 +5,13 @@
 #include "ui/application.h"
 
 #include "base/exception.h"
+#include "base/win32/handle.h"
 #include "base/win32/utf16.h"
 #include "ui/peer.h"
 #include "ui/win32/peers.h"
 
 #include <commctrl.h>
 
-#include <type_traits>
 
 namespace {
 
@@ -62,10 +62,7 @@ bool offer(const MSG& msg, TForm* form)
         typed = U'a' + static_cast<char32_t>(msg.wParam - 'A');
     else if (msg.wParam >= '0' && msg.wParam <= '9')
         typed = static_cast<char32_t>(msg.wParam);
-    TControl* focused = ControlOf(GetFocus());
-    if (focused == form)
-        focused = nullptr;
-    return form->KeyDown(focused, keyOf(msg.wParam), shift, typed);
+    return form->KeyDown(form->ActiveControl(), keyOf(msg.wParam), shift, typed);
 }
 
 BOOL CALLBACK closeBox(HWND hwnd, LPARAM)
@@ -76,10 +73,6 @@ BOOL CALLBACK closeBox(HWND hwnd, LPARAM)
         PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return TRUE;
 }
-
-struct EventCloser {
-    void operator()(HANDLE event) const { CloseHandle(event); }
-};
 
 class Win32Toolkit final : public TToolkit {
 public:
@@ -162,7 +155,7 @@ public:
     void Wake() override { SetEvent(woken_.get()); }
 
 private:
-    std::unique_ptr<std::remove_pointer_t<HANDLE>, EventCloser> woken_;
+    KernelHandle woken_;
 };
 
 } // namespace

@@ -9,4 +9,4 @@
 struct HandleCloser {
     void operator()(HANDLE h) const { CloseHandle(h); }
 };
-using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+using KernelHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;

@@ -30,24 +30,27 @@ play() {
 
 play 1.WAV
 [ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"
-# How the server ends, the next tone and its key; each tone after the first
-# two has another rate and channel count than the one before it, so that the
-# fresh device is set up for the tone's own format.
+# How the server ends, how long it stays away, the next tone and its key;
+# each tone after the first two has another rate and channel count than the
+# one before it, so that the fresh device is set up for the tone's own format.
 restarts=(
-  "stop 5.WAV 5"
-  "crash 5.WAV 5"
-  "stop 9-stereo.wav 9"
-  "crash 5.WAV 5"
+  "stop 0 5.WAV 5"
+  "crash 3 5.WAV 5"
+  "stop 0 9-stereo.wav 9"
+  "crash 0 5.WAV 5"
 )
 for r in "${restarts[@]}"; do
-  read -r how file key <<<"$r"
+  read -r how down file key <<<"$r"
   sleep 0.5
   if [ "$how" = crash ]; then "$server" stop "$PELORIN_AUDIO_DIR" -9; else "$server" stop "$PELORIN_AUDIO_DIR"; fi
+  sleep "$down"
   "$server" start "$PELORIN_AUDIO_DIR" || fail "the sound server did not start again"
   start_recording "$work/rec.raw"
   play "$file"
   expect_heard "$key" "$file, the first tone after a server $how and restart ($OUT)"
-  pass "after a server $how and restart the next tone, $file, is heard (${MS} ms to its end)"
+  # Not after a silent wait on the lost device first.
+  [ "$MS" -lt 2000 ] || fail "$file was heard only ${MS} ms after the request"
+  pass "after a server $how and restart ${down} s later the next tone, $file, is heard (${MS} ms to its end)"
 done
 
 "$server" stop "$PELORIN_AUDIO_DIR"

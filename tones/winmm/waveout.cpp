@@ -59,8 +59,16 @@ public:
     // The device is opened again only when the format changes.
     void Prepare(const ToneSource& source) override
     {
-        if (preparedFor(source))
+        if (preparedFor(source)) {
+            // A device kept idle may have lost its sound server meanwhile and
+            // would take the tone without a sound: resetting an idle device
+            // costs nothing and is where a lost one tells.
+            if (const MMRESULT r = idle() ? reset() : MMSYSERR_NOERROR; r != MMSYSERR_NOERROR) {
+                usable_ = false;
+                throw EMCIDeviceError(mciDeviceOpenFailed, {}, WaveOutErrorText(r));
+            }
             return;
+        }
         close();
         if (const MMRESULT r = open(source.Rate(), source.Channels()); r != MMSYSERR_NOERROR) {
             usable_ = false;
@@ -79,18 +87,20 @@ public:
         std::vector<float> floats(static_cast<std::size_t>(frames * channels_));
         DWORD lastDone = GetTickCount();
         // A device with nothing left to play starts again with this tone's first buffer.
-        bool restart = std::none_of(buffers_.begin(), buffers_.end(),
-                                    [](const Buffer& b) { return b.queued && !(b.header.dwFlags & WHDR_DONE); });
+        bool restart = idle();
+        // Buffers of the last tone still queued: their end says nothing of this tone.
+        std::array<bool, kBuffers> mine{};
         for (;;) {
             if (stop) {
                 reset();
                 return {};
             }
-            for (Buffer& b : buffers_) {
+            for (std::size_t i = 0; i < buffers_.size(); ++i) {
+                Buffer& b = buffers_[i];
                 if (b.queued && (b.header.dwFlags & WHDR_DONE)) {
                     waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
                     b.queued = false;
-                    took = true;
+                    took = took || mine[i];
                     lastDone = GetTickCount();
                 }
                 if (b.queued || ended)
@@ -101,8 +111,8 @@ public:
                     continue;
                 }
                 b.samples.resize(static_cast<std::size_t>(n * channels_));
-                for (std::size_t i = 0; i < b.samples.size(); ++i)
-                    b.samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(floats[i], -1.0f, 1.0f) * 32767.0f));
+                for (std::size_t k = 0; k < b.samples.size(); ++k)
+                    b.samples[k] = static_cast<std::int16_t>(std::lround(std::clamp(floats[k], -1.0f, 1.0f) * 32767.0f));
                 b.header = {};
                 b.header.lpData = reinterpret_cast<LPSTR>(b.samples.data());
                 b.header.dwBufferLength = static_cast<DWORD>(b.samples.size() * sizeof(std::int16_t));
@@ -111,7 +121,7 @@ public:
                     r = waveOutWrite(out_.get(), &b.header, sizeof b.header);
                 if (r != MMSYSERR_NOERROR)
                     return fail(r, took);
-                b.queued = true;
+                b.queued = mine[i] = true;
                 if (std::exchange(restart, false)) {
                     started_ = std::chrono::steady_clock::now();
                     startFrames_ = written_;
@@ -190,18 +200,26 @@ private:
         return r;
     }
 
+    // Whether the device has nothing left to play.
+    bool idle() const
+    {
+        return std::none_of(buffers_.begin(), buffers_.end(),
+                            [](const Buffer& b) { return b.queued && !(b.header.dwFlags & WHDR_DONE); });
+    }
+
     // Returns every queued buffer: the device can then be closed.
-    void reset()
+    MMRESULT reset()
     {
         if (!out_)
-            return;
-        waveOutReset(out_.get());
+            return MMSYSERR_NOERROR;
+        const MMRESULT r = waveOutReset(out_.get());
         written_ = startFrames_ = 0;
         for (Buffer& b : buffers_)
             if (b.queued) {
                 waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
                 b.queued = false;
             }
+        return r;
     }
 
     void close()

@@ -3,6 +3,8 @@
 # a private session bus and the AT-SPI bus launcher, the real program with
 # accessibility on, walked by pyatspi (a11y.py) and judged by ear: Press on
 # five and Dial with 12# are heard, a Press behind the error box is not.
+# A11Y_WALK: the walk to run instead of a11y.py, on a platform whose screen
+# readers ask the program itself (Windows: tests/windows/msaawalk.cpp).
 set -uo pipefail
 . "$(dirname "$0")/../support/e2e.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}"
@@ -19,19 +21,22 @@ trap cleanup EXIT
 "$PELORIN_TONES" make "$work/tones" >/dev/null || fail "cannot make tone files"
 rm "$work/tones/7.WAV"
 
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
-bus_pid=$!
-for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "no session bus"
-setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-launcher_pid=$!
-sleep 1
+if [ -z "${A11Y_WALK:-}" ]; then
+  A11Y_WALK="/usr/bin/python3 $(dirname "$0")/a11y.py"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
+  bus_pid=$!
+  for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "no session bus"
+  setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  launcher_pid=$!
+  sleep 1
+fi
 
 start_pelorin "$work/tones" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 wid=$(window_of Pelorin) || fail "no window"
 xdotool windowfocus --sync "$wid"
 start_recording "$work/heard.raw"
-/usr/bin/python3 "$(dirname "$0")/a11y.py" || fail "the accessibility walk failed"
+$A11Y_WALK || fail "the accessibility walk failed"
 expect_heard 512# "Press on five, Dial with 12#, Press on four behind the box"
 pass "heard five and 12#, and nothing pressed behind the box"

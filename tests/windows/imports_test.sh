@@ -4,7 +4,11 @@
 set -uo pipefail
 exe=${1:?} objdump=${2:?} strip=${3:?}
 fail() { echo "FAIL: $*" >&2; exit 1; }
-allowed='^(KERNEL32|USER32|GDI32|COMCTL32|WINMM|MSACM32|msvcrt|ADVAPI32|OLEACC|OLE32|OLEAUT32)\.dll$'
+# DLLs that come with Windows itself (not with a compiler's or a library's
+# redistributable): any of them may be used, nothing else.
+system_dlls=(kernel32 ntdll user32 gdi32 comctl32 comdlg32 imm32 uxtheme dwmapi shcore shell32 shlwapi
+  advapi32 version setupapi rpcrt4 ws2_32 msvcrt winmm msacm32 ole32 oleaut32 oleacc uiautomationcore)
+allowed="^($(IFS='|'; echo "${system_dlls[*]}")|api-ms-win-[a-z0-9-]+)\.dll$"
 dlls=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p')
 [ -n "$dlls" ] || fail "no imports read from $exe"
 others=$(grep -viE "$allowed" <<<"$dlls")

@@ -5,6 +5,7 @@
 #include "base/exception.h"
 #include "base/win32/utf16.h"
 #include "ui/form.h"
+#include "ui/win32/accessible.h"
 #include "ui/win32/peers.h"
 
 TControl* ControlOf(HWND hwnd)
@@ -108,6 +109,7 @@ std::unique_ptr<TPeer> MakeWin32Control(TControl& control, const TLayoutItem& it
     if (!hwnd)
         throw Exception("The control " + std::string(item.name) + " cannot be created");
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    MakeAccessible(hwnd);
     switch (item.kind) {
     case TControlKind::Edit:
         SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0); // no limit on what may be typed or pasted

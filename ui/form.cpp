@@ -74,15 +74,32 @@ void TForm::makeChildren(TWinControl* parent, std::span<const TLayoutItem* const
             button->default_ = item->isDefault;
         parent->controls_.push_back(control.get());
         control->peer_ = Application->Toolkit().MakeControl(*control, *item, form);
-        // A label is as wide as its text needs, from its stored corner, so no caption is cut.
-        if (item->kind == TControlKind::Label)
-            if (const int need = control->peer_->CaptionWidth(); need > item->rect.width)
-                control->SetBounds({item->rect.left, item->rect.top, need, item->rect.height});
+        if (const TRect r = fitted(*control); r.width != item->rect.width)
+            control->SetBounds(r);
         TControl* made = control.get();
         owned_.push_back(std::move(control));
         if (auto* holder = dynamic_cast<TWinControl*>(made))
             makeChildren(holder, order, form);
     }
+}
+
+// A label is as wide as its text needs, from its stored corner, so no caption is cut.
+TRect TForm::fitted(const TControl& control)
+{
+    TRect r = control.Bounds();
+    if (dynamic_cast<const TLabel*>(&control) && control.Peer())
+        r.width = std::max(r.width, control.Peer()->CaptionWidth());
+    return r;
+}
+
+void TForm::Rescaled()
+{
+    // Text does not grow exactly with the scale: a label its caption outgrew
+    // is widened on screen only, so that its bounds, and the window back at
+    // the first scale, stay what they were.
+    for (TControl* control : TabOrder())
+        if (TPeer* peer = control->Peer())
+            peer->SetBounds(fitted(*control));
 }
 
 void TForm::Loaded()

@@ -52,6 +52,10 @@ public:
 
     std::function<void(TObject*)> OnCreate;
 
+    // The window's scale changed (a screen of another dpi) and its fonts with
+    // it: every control is placed again.
+    void Rescaled();
+
     // The toolkit's window, for the toolkit's half and its tests.
     TFormPeer* Window() const { return window_.get(); }
 
@@ -64,6 +68,7 @@ private:
     friend class TApplication;
     void CloseNow();
     void makeChildren(TWinControl* parent, std::span<const TLayoutItem* const> order, const TFormLayout& form);
+    static TRect fitted(const TControl& control);
     bool moveInTabOrder(TControl* from, bool forward);
     bool moveAmongSiblings(TControl* from, bool forward);
     bool clickAccelerator(char32_t typed);

@@ -8,6 +8,8 @@
 #include "ui/win32/accessible.h"
 #include "ui/win32/peers.h"
 
+#include <utility>
+
 TControl* ControlOf(HWND hwnd)
 {
     return hwnd ? reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
@@ -39,6 +41,12 @@ public:
         SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(this->font()), FALSE);
     }
     HWND Handle() const { return hwnd_; }
+    // At the window's new dpi; an own font is made again, the old one freed once replaced.
+    void Refont()
+    {
+        const FontHandle old = font_ ? std::exchange(font_, MakeFont(form_.LayoutFont(), form_.Dpi())) : nullptr;
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
+    }
 
     void SetBounds(const TRect& r) override
     {
@@ -76,6 +84,12 @@ HWND Handle(const TControl* control)
         return form->Window() ? static_cast<const Win32FormPeer*>(form->Window())->Handle() : nullptr;
     const auto* p = control ? static_cast<const Win32ControlPeer*>(control->Peer()) : nullptr;
     return p ? p->Handle() : nullptr;
+}
+
+void RefontWin32Control(const TControl& control)
+{
+    if (auto* p = static_cast<Win32ControlPeer*>(control.Peer()))
+        p->Refont();
 }
 
 std::unique_ptr<TPeer> MakeWin32Control(TControl& control, const TLayoutItem& item, const TFormLayout& layout)

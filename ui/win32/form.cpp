@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,10 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
         return face(reinterpret_cast<HDC>(wParam));
+    case WM_DPICHANGED:
+        if (auto* form = dynamic_cast<TForm*>(ControlOf(hwnd)); form && form->Window())
+            static_cast<Win32FormPeer*>(form->Window())->DpiChanged(HIWORD(wParam), *reinterpret_cast<RECT*>(lParam));
+        return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
@@ -117,6 +122,16 @@ SIZE outerSize(int width, int height)
     return {r.right - r.left, r.bottom - r.top};
 }
 
+// Gives the window this client size around the frame it has now.
+void setClientSize(HWND hwnd, int width, int height)
+{
+    RECT outer{}, client{};
+    GetWindowRect(hwnd, &outer);
+    GetClientRect(hwnd, &client);
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+                 outer.bottom - outer.top + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace
 
 void SubclassGroupBox(HWND hwnd)
@@ -124,7 +139,8 @@ void SubclassGroupBox(HWND hwnd)
     SetWindowSubclass(hwnd, groupProc, 1, 0);
 }
 
-Win32FormPeer::Win32FormPeer(TForm& form, const TFormLayout& layout) : form_(form), dpi_(screenDpi())
+Win32FormPeer::Win32FormPeer(TForm& form, const TFormLayout& layout)
+    : form_(form), dpi_(screenDpi()), layoutFont_(layout.font)
 {
     const SIZE size = outerSize(Scaled(layout.clientWidth), Scaled(layout.clientHeight));
     hwnd_.reset(CreateWindowExW(kFormExStyle, registeredClass(layout.name), Wide(layout.caption).c_str(), kFormStyle,
@@ -135,6 +151,23 @@ Win32FormPeer::Win32FormPeer(TForm& form, const TFormLayout& layout) : form_(for
     SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
     font_ = MakeFont(layout.font, dpi_);
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+}
+
+void Win32FormPeer::DpiChanged(int dpi, const RECT& suggested)
+{
+    dpi_ = dpi;
+    const FontHandle old = std::exchange(font_, MakeFont(layoutFont_, dpi_)); // freed when no control uses it
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+    for (const TControl* control : form_.TabOrder())
+        RefontWin32Control(*control);
+    form_.Rescaled();
+    // The suggested size allows for a frame drawn at the new dpi, which Wine does not do: the window
+    // takes the suggested rectangle, then its client the layout's size inside the frame it really has.
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    setClientSize(Handle(), Scaled(form_.Bounds().width), Scaled(form_.Bounds().height));
+    // The group box paints its whole inside, over its labels: all is painted again, parents first.
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void Win32FormPeer::SetCaption(const std::string& caption)

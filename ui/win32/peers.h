@@ -1,8 +1,8 @@
 #pragma once
 
 // The Win32 half's peers: a child window per control, a tool window for the
-// form. Rectangles come in the layout's pixels (96 dpi) and are scaled here,
-// once, by the window's dpi.
+// form. Rectangles come in the layout's pixels (96 dpi) and are scaled here
+// by the window's dpi, again whenever that changes (WM_DPICHANGED).
 
 #include "ui/peer.h"
 
@@ -27,6 +27,9 @@ public:
     HFONT Font() const { return font_.get(); }
     int Dpi() const { return dpi_; }
     int Scaled(int v) const { return MulDiv(v, dpi_, 96); }
+    const TFont& LayoutFont() const { return layoutFont_; }
+    // The window moved to a screen of another dpi: everything is scaled to it.
+    void DpiChanged(int dpi, const RECT& suggested);
 
     void SetCaption(const std::string& caption) override;
     TRect Screen() const override;
@@ -41,6 +44,7 @@ public:
 private:
     TForm& form_;
     int dpi_ = 96;
+    TFont layoutFont_;
     FontHandle font_; // outlives the window that uses it
     WindowHandle hwnd_;
 };
@@ -51,6 +55,8 @@ std::unique_ptr<TPeer> MakeWin32Control(TControl& control, const TLayoutItem& it
 // The control a window belongs to, or null.
 TControl* ControlOf(HWND hwnd);
 HWND Handle(const TControl* control);
+// A control's font again, at its window's dpi.
+void RefontWin32Control(const TControl& control);
 // The layout's font at `dpi`.
 FontHandle MakeFont(const TFont& font, int dpi);
 // A group box passes its buttons' notifications on to the window.

@@ -71,3 +71,37 @@ void TForm1::FormCreate(TObject*)
 {
     Form1->SetCaption(Application->Title());
 }
+
+void TForm1::LoadLayout()
+{
+    Load(kForm1Layout, kForm1Controls);
+    ToDial = Find<TEdit>("ToDial");
+    Button10 = Find<TButton>("Button10");
+    Button11 = Find<TButton>("Button11");
+    GroupBox1 = Find<TGroupBox>("GroupBox1");
+    Button1 = Find<TButton>("Button1");
+    Button2 = Find<TButton>("Button2");
+    Button3 = Find<TButton>("Button3");
+    Button4 = Find<TButton>("Button4");
+    Button5 = Find<TButton>("Button5");
+    Button6 = Find<TButton>("Button6");
+    Button7 = Find<TButton>("Button7");
+    Button8 = Find<TButton>("Button8");
+    Button9 = Find<TButton>("Button9");
+    Button0 = Find<TButton>("Button0");
+    ButtonAst = Find<TButton>("ButtonAst");
+    ButtonPound = Find<TButton>("ButtonPound");
+    Label2 = Find<TLabel>("Label2");
+    Label3 = Find<TLabel>("Label3");
+    Label4 = Find<TLabel>("Label4");
+    Label5 = Find<TLabel>("Label5");
+    Label6 = Find<TLabel>("Label6");
+    Label7 = Find<TLabel>("Label7");
+    Label8 = Find<TLabel>("Label8");
+    Label9 = Find<TLabel>("Label9");
+    Label10 = Find<TLabel>("Label10");
+
+    MediaPlayer1 = std::make_unique<TMediaPlayer>();
+    MediaPlayer1->DeviceType = TMPDeviceTypes::dtWaveAudio;
+    MediaPlayer1->AutoOpen = true;
+}

@@ -7,6 +7,7 @@
 // handlers for the text of ToDial. Errors are not caught here: they leave the
 // handler and reach the error box.
 
+#include "app/layout.h"
 #include "tones/mediaplayer.h"
 #include "ui/controls.h"
 #include "ui/form.h"
@@ -84,9 +85,5 @@ inline constexpr std::array<TClickHandler, 16> kKeyHandlers{
     &TForm1::Button9Click, &TForm1::Button0Click, &TForm1::ButtonAstClick, &TForm1::ButtonPoundClick,
     &TForm1::ButtonAClick, &TForm1::ButtonBClick, &TForm1::ButtonCClick,   &TForm1::ButtonDClick,
 };
-
-// The stored layout of Form1.
-extern const TFormLayout kForm1Layout;
-extern const std::span<const TLayoutItem> kForm1Controls;
 
 extern TForm1* Form1;

@@ -72,6 +72,34 @@ key_minus_cold() {
   kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
 }
 
+# key_minus_click ARRAY: RUNS times, key 5 pressed as in key_minus_cold (the
+# focus already on it) with a click written 150 ms before the press into an
+# already running 5 ms stream (audio-server.sh play), both in one recording.
+# The tone's onset minus the click's, less those 150 ms, goes into ARRAY (ms):
+# how much later than that stream the key is heard. A run in which either is
+# not found is left out.
+key_minus_click() {
+  local -n clicks=$1
+  local r pacat diff
+  mkfifo "$work/click.fifo"
+  "$(dirname "${BASH_SOURCE[0]}")/../tests/support/audio-server.sh" play "$PELORIN_AUDIO_DIR" <"$work/click.fifo" &
+  pacat=$!
+  coproc PRESS { "$BUILD/bench/keypress" Return "$work/click.fifo"; }
+  sleep 0.5
+  for ((r = 0; r < RUNS; r++)); do
+    start_recording "$work/abs.raw"
+    echo >&"${PRESS[1]}"; read -r _ <&"${PRESS[0]}"; sleep 0.5
+    stop_recording
+    # The click lasts 20 ms, the tone 100 ms.
+    diff=$("$tonespans" "$work/abs.raw" |
+      awk '$2-$1 < 50 && !c {c=$1} $2-$1 >= 50 && !t {t=$1} END {if (c && t) print t-c-150}')
+    [ -n "$diff" ] && clicks+=("$diff")
+  done
+  kill "$PRESS_PID" "$pacat" 2>/dev/null || true
+  wait "$PRESS_PID" "$pacat" 2>/dev/null || true
+  rm -f "$work/click.fifo"
+}
+
 # startup TITLE PROGRAM [ARGS] -> "MS KB": from process start to a window titled
 # TITLE being mapped, and the process's peak memory after SETTLE_S seconds.
 # STARTUP_WAIT_S: how long to wait for the window (default 10).

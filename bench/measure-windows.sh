@@ -21,15 +21,23 @@ for ((r = 0; r < RUNS; r++)); do
   gap_of mci_gap mci "${files[@]}"
 done
 key_minus_cold key_minus_mci mci 5.WAV
+declare -a key_minus_click
+key_minus_click key_minus_click
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
 
 # Start-up to the window being mapped, and the peak memory of the process.
 # Wine starts slower than a native program: more time for the window, and
 # for the process to settle before its memory is read.
 STARTUP_WAIT_S=20 SETTLE_S=1
-declare -a ours_start ours_rss bare_start bare_rss
-for ((r = 0; r < RUNS; r++)); do
+# The references: the keypad's window and wave device the plain way, with the
+# keypad's common controls and with user32's classic ones, and a bare window.
+# Under Wine a start varies by ±20 ms from one to the next: three times as many
+# starts as other runs, taken in turn.
+declare -a ours_start ours_rss ref_start ref_rss classic_start classic_rss bare_start bare_rss
+for ((r = 0; r < 3 * RUNS; r++)); do
   read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
+  read -r ms kb < <(startup Reference "$wine_run" "$WINBUILD/bench/windows/referencewindow.exe"); ref_start+=("$ms"); ref_rss+=("$kb")
+  read -r ms kb < <(startup Reference "$wine_run" "$WINBUILD/bench/windows/classicwindow.exe"); classic_start+=("$ms"); classic_rss+=("$kb")
   read -r ms kb < <(startup Bare "$wine_run" "$WINBUILD/bench/windows/barewindow.exe"); bare_start+=("$ms"); bare_rss+=("$kb")
 done
 size=$(stat -c %s "$EXE32")
@@ -39,9 +47,10 @@ cat <<TABLE
 |---|---|---|---|
 | Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | MCI open, play wait, close per file, one process: $(m "${mci_gap[@]}") | ≤ ¼ of the reference, ≤ 5 |
 | Key to sound, minus a cold MCI play's start to sound (ms) | $(m "${key_minus_mci[@]}") | the MCI reference started cold: 0 | below 0 |
-| Start-up, process start to window mapped (ms) | $(m "${ours_start[@]}") | a bare Win32 window: $(m "${bare_start[@]}") | within 10 % |
-| Peak memory of the process (MB) | $(mb "${ours_rss[@]}") | the same bare window: $(mb "${bare_rss[@]}") | within 10 % |
+| Key to sound, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
+| Start-up, process start to window mapped (ms) | $(m "${ours_start[@]}") | Win32 window with the same controls (common controls 6) and the wave device opened: $(m "${ref_start[@]}"); the same with user32's classic controls: $(m "${classic_start[@]}"); a bare Win32 window: $(m "${bare_start[@]}") | within 10 % of the first |
+| Peak memory of the process (MB) | $(mb "${ours_rss[@]}") | Win32 window with the same controls (common controls 6) and the wave device opened: $(mb "${ref_rss[@]}"); the same with user32's classic controls: $(mb "${classic_rss[@]}"); a bare Win32 window: $(mb "${bare_rss[@]}") | within 10 % of the first |
 | Size of pelorin.exe (32-bit), stripped (KB) | $((size / 1024)) | | under 2048 |
 
-Median of $RUNS runs; $WINE_NOTE
+Median of $RUNS runs (start-up and memory: $((3 * RUNS)) starts); $WINE_NOTE
 TABLE

@@ -20,23 +20,9 @@ for ((r = 0; r < RUNS; r++)); do
 done
 key_minus_cold key_minus_aplay aplay -q "$tones/5.WAV"
 
-# Key to sound, absolute: the same press of key 5, with a click written 150 ms before it
-# into an already running 5 ms pacat stream; the tone's onset minus the
-# click's, less those 150 ms.
+# Key to sound, absolute: the same press of key 5 against a click sent into a running 5 ms stream.
 declare -a key_minus_click
-mkfifo "$work/click.fifo"
-"$(dirname "$0")/../tests/support/audio-server.sh" play "$PELORIN_AUDIO_DIR" <"$work/click.fifo" &
-PACAT_PID=$!
-coproc PRESS { "$BUILD/bench/keypress" Return "$work/click.fifo"; }
-sleep 0.5
-for ((r = 0; r < RUNS; r++)); do
-  start_recording "$work/abs.raw"
-  echo >&"${PRESS[1]}"; read -r _ <&"${PRESS[0]}"; sleep 0.5
-  stop_recording
-  # The click lasts 20 ms, the tone 100 ms.
-  key_minus_click+=("$("$tonespans" "$work/abs.raw" | awk '$2-$1 < 50 && !c {c=$1} $2-$1 >= 50 && !t {t=$1} END {print t-c-150}')")
-done
-kill "$PRESS_PID" "$PACAT_PID" 2>/dev/null
+key_minus_click key_minus_click
 kill "$APP_PID"; wait_exit "$APP_PID"
 
 server=PulseAudio

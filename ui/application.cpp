@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "ui/controls.h"
 #include "ui/peer.h"
 #include "ui/tonewait.h"
 
@@ -71,12 +72,20 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept
     }
     if (--depth_ > 0)
         return;
-    if (terminated_)
+    if (terminated_) {
+        pressesHeld_.clear();
         quitLoop();
-    else if (TForm* form = std::exchange(closeHeld_, nullptr))
+    } else if (TForm* form = std::exchange(closeHeld_, nullptr)) {
+        pressesHeld_.clear();
         form->CloseNow();
-    else
+    } else {
         toolkit_->HandlerDone();
+        if (!pressesHeld_.empty()) {
+            TButton* next = pressesHeld_.front();
+            pressesHeld_.pop_front();
+            next->Clicked();
+        }
+    }
 }
 
 void TApplication::Terminate()

@@ -7,11 +7,13 @@
 #include "base/exception.h"
 #include "ui/form.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class TButton;
 class TToneWait;
 class TToolkit;
 
@@ -50,6 +52,9 @@ public:
     // The box's text: the message with a full stop, unless empty or already ending in one.
     static std::string BoxText(std::string_view message);
     bool InHandler() const { return depth_ > 0; }
+    // A press that comes while a handler runs (one a screen reader asks for:
+    // the toolkit holds clicks and keys itself) runs after it, in turn.
+    void HoldPress(TButton& button) { pressesHeld_.push_back(&button); }
     // An error box of ours is open.
     bool BoxShown() const { return boxes_ > 0; }
 
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<TForm> mainForm_;
     std::unique_ptr<TToneWait> toneWait_;
     TForm* closeHeld_ = nullptr;
+    std::deque<TButton*> pressesHeld_;
     int depth_ = 0;
     int boxes_ = 0;
     bool terminated_ = false;

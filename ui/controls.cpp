@@ -13,6 +13,10 @@ void TButton::Clicked()
 {
     if (Application->BoxShown())
         return;
+    if (Application->InHandler()) {
+        Application->HoldPress(*this);
+        return;
+    }
     Application->Dispatch([this] {
         if (OnClick)
             OnClick(this);

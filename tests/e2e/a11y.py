@@ -77,8 +77,10 @@ for name, letters in keys.items():
             fail("the label %s is not tied to %s" % (letters, name))
 print("PASS: twelve keys named, each with its letters as description and tied to their label", flush=True)
 
-binding = press(named(keypad, "five", pyatspi.ROLE_PUSH_BUTTON))
-time.sleep(0.6)
+# six is pressed while five plays: like a click, it waits for five to end.
+press(named(keypad, "five", pyatspi.ROLE_PUSH_BUTTON))
+press(named(keypad, "six", pyatspi.ROLE_PUSH_BUTTON))
+time.sleep(0.8)
 edit.queryEditableText().setTextContents("12#")
 binding = press(dial)
 if "return" not in binding.lower() and "enter" not in binding.lower():
@@ -86,7 +88,7 @@ if "return" not in binding.lower() and "enter" not in binding.lower():
 if not dial.getState().contains(pyatspi.STATE_IS_DEFAULT):
     fail("Dial is not announced as the default button")
 time.sleep(1.0)
-print("PASS: Press on five, and on Dial (default, Press bound to %s) with 12# in the dial box" % binding, flush=True)
+print("PASS: Press on five and six, and on Dial (default, Press bound to %s) with 12# in the dial box" % binding, flush=True)
 
 # seven has no tone file: the error box.
 press(named(keypad, "seven", pyatspi.ROLE_PUSH_BUTTON))

@@ -2,7 +2,8 @@
 # The keypad for screen-reader users, through the desktop's accessibility bus:
 # a private session bus and the AT-SPI bus launcher, the real program with
 # accessibility on, walked by pyatspi (a11y.py) and judged by ear: Press on
-# five and Dial with 12# are heard, a Press behind the error box is not.
+# five, six pressed while five plays, and Dial with 12# are heard, a Press
+# behind the error box is not.
 # A11Y_WALK: the walk to run instead of a11y.py, on a platform whose screen
 # readers ask the program itself (Windows: tests/windows/msaawalk.cpp).
 set -uo pipefail
@@ -38,5 +39,5 @@ wid=$(window_of Pelorin) || fail "no window"
 xdotool windowfocus --sync "$wid"
 start_recording "$work/heard.raw"
 $A11Y_WALK || fail "the accessibility walk failed"
-expect_heard 512# "Press on five, Dial with 12#, Press on four behind the box"
-pass "heard five and 12#, and nothing pressed behind the box"
+expect_heard 5612# "Press on five and six, Dial with 12#, Press on four behind the box"
+pass "heard five, six after it, and 12#, and nothing pressed behind the box"

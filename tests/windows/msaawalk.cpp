@@ -200,8 +200,10 @@ int main()
         fail("Dial is not announced as the default button");
     std::printf("PASS: the keys, the dial box, Dial, Exit and the keypad group have their names, roles and descriptions\n");
 
+    // six is pressed while five plays: like a click, it waits for five to end.
     press(controls, "five");
-    Sleep(600);
+    press(controls, "six");
+    Sleep(800);
     BSTR digits = SysAllocString(L"12#");
     if (FAILED(controls.at("Dial string").acc->put_accValue(self(), digits)))
         fail("the dial box takes no value");
@@ -210,7 +212,7 @@ int main()
         fail("the dial box reads '" + text(controls.at("Dial string").acc, &IAccessible::get_accValue) + "'");
     press(controls, "Dial");
     Sleep(1000);
-    std::printf("PASS: Press on five, and on Dial with 12# in the dial box\n");
+    std::printf("PASS: Press on five and six, and on Dial with 12# in the dial box\n");
 
     // seven has no tone file: the error box.
     press(controls, "seven");

@@ -11,6 +11,7 @@
 
 struct TRect {
     int left, top, width, height;
+    bool operator==(const TRect&) const = default;
 };
 
 // The base of everything that sends an event.

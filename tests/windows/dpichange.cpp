@@ -17,12 +17,6 @@
 #include <string>
 #include <vector>
 
-// Where ADL finds it for vectors of rectangles.
-static bool operator==(const TRect& a, const TRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
-}
-
 namespace {
 
 struct Expected {

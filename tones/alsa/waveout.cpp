@@ -80,6 +80,7 @@ public:
                 break;
             if (const Step s = write(buffer_.data(), frames, stop, p); s != Step::Done)
                 return end(s, p);
+            p.toneFrames += frames;
         }
         return end(heardToTheEnd(stop, p), p);
     }
@@ -92,6 +93,8 @@ private:
     struct Progress {
         snd_pcm_sframes_t written = 0; // frames since this play's prepare, silence included
         snd_pcm_sframes_t played = 0;  // of those, how many the stream has played
+        snd_pcm_sframes_t toneFrames = 0; // the tone's own frames written
+        std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
         bool heard = false;
         bool recovering = false; // a recovery is not yet followed by a write that took frames
         int err = 0;
@@ -164,7 +167,9 @@ private:
                 p.err = err;
                 return Step::Failed;
             }
-            if (queued <= after)
+            // PipeWire's delay, read on a busy machine, now and then falls short
+            // of what is still to play: no stream plays faster than real time.
+            if (queued <= after && !tooSoon(p))
                 return Step::Done;
             if (!moving(queued, p))
                 return Step::Failed;
@@ -271,6 +276,13 @@ private:
             return true;
         p.err = -EIO;
         return false;
+    }
+
+    // Whether less time has passed since the play began than its tone lasts.
+    bool tooSoon(const Progress& p) const
+    {
+        const auto lasts = std::chrono::microseconds(p.toneFrames * 1'000'000LL / rate_);
+        return std::chrono::steady_clock::now() - p.began < lasts;
     }
 
     bool preparedFor(const ToneSource& source) const

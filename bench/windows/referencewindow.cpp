@@ -9,28 +9,14 @@
 
 #include "app/layout.h"
 #include "base/win32/utf16.h"
+#include "plainwindow.h"
+#include "ui/win32/classes.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <map>
 #include <string_view>
-
-namespace {
-
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
-
-LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-} // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
@@ -40,15 +26,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         return 1;
 
     WNDCLASSW wc{};
-    wc.lpfnWndProc = proc;
+    wc.lpfnWndProc = QuitWithWindow;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = L"Reference";
     RegisterClassW(&wc);
     RECT r{0, 0, kForm1Layout.clientWidth, kForm1Layout.clientHeight};
-    AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
-    HWND window = CreateWindowExW(kExStyle, L"Reference", L"Reference", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
+    HWND window = CreateWindowExW(kFormExStyle, L"Reference", L"Reference", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                   r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
     HFONT font = CreateFontW(kForm1Layout.font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
@@ -58,41 +44,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // A parent comes before its children in the table.
     std::map<std::string_view, HWND> made{{std::string_view{}, window}};
     for (const TLayoutItem& item : kForm1Controls) {
-        const wchar_t* cls = L"BUTTON";
-        DWORD style = WS_CHILD | WS_VISIBLE, exStyle = 0;
-        switch (item.kind) {
-        case TControlKind::Edit:
-            cls = L"EDIT";
-            style |= WS_TABSTOP | ES_AUTOHSCROLL;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        case TControlKind::Button:
-            style |= WS_TABSTOP | (item.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-            break;
-        case TControlKind::GroupBox:
-            style |= BS_GROUPBOX;
-            exStyle = WS_EX_CONTROLPARENT;
-            break;
-        case TControlKind::Label:
-            cls = L"STATIC";
-            style |= SS_LEFT | SS_NOPREFIX;
-            break;
-        }
+        const TWin32Class cls = ControlClassOf(item);
         const TRect& b = item.rect;
-        HWND control = CreateWindowExW(exStyle, cls, Wide(item.caption).c_str(), style, b.left, b.top, b.width,
-                                       b.height, made.at(item.parent), nullptr, instance, nullptr);
+        HWND control = CreateWindowExW(cls.exStyle, cls.name, Wide(item.caption).c_str(), cls.style, b.left, b.top,
+                                       b.width, b.height, made.at(item.parent), nullptr, instance, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         made[item.name] = control;
     }
 
     ShowWindow(window, show);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(window, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    RunMessageLoop(window);
     DeleteObject(font);
     waveOutClose(out);
     return 0;

@@ -6,6 +6,7 @@
 #include "base/win32/utf16.h"
 #include "ui/form.h"
 #include "ui/win32/accessible.h"
+#include "ui/win32/classes.h"
 #include "ui/win32/peers.h"
 
 #include <utility>
@@ -95,29 +96,9 @@ void RefontWin32Control(const TControl& control)
 std::unique_ptr<TPeer> MakeWin32Control(TControl& control, const TLayoutItem& item, const TFormLayout& layout)
 {
     const auto& form = static_cast<const Win32FormPeer&>(*control.Form()->Window());
-    const wchar_t* cls = L"BUTTON";
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    DWORD exStyle = 0;
-    switch (item.kind) {
-    case TControlKind::Edit:
-        cls = L"EDIT";
-        style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
-        exStyle = WS_EX_CLIENTEDGE;
-        break;
-    case TControlKind::Button:
-        style |= WS_TABSTOP | (item.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        break;
-    case TControlKind::GroupBox:
-        style |= BS_GROUPBOX;
-        exStyle = WS_EX_CONTROLPARENT;
-        break;
-    case TControlKind::Label:
-        cls = L"STATIC";
-        style |= SS_LEFT | SS_NOPREFIX;
-        break;
-    }
+    const TWin32Class cls = ControlClassOf(item);
     const TRect& r = item.rect;
-    HWND hwnd = CreateWindowExW(exStyle, cls, Wide(item.caption).c_str(), style, form.Scaled(r.left),
+    HWND hwnd = CreateWindowExW(cls.exStyle, cls.name, Wide(item.caption).c_str(), cls.style, form.Scaled(r.left),
                                 form.Scaled(r.top), form.Scaled(r.width), form.Scaled(r.height),
                                 Handle(control.Parent()), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd)

@@ -6,6 +6,7 @@
 #include "base/exception.h"
 #include "base/win32/utf16.h"
 #include "ui/application.h"
+#include "ui/win32/classes.h"
 #include "ui/win32/peers.h"
 
 #include <commctrl.h>
@@ -14,10 +15,6 @@
 #include <utility>
 
 namespace {
-
-constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-// A small caption with a close box; the task bar still shows the program.
-constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
 int screenDpi()
 {

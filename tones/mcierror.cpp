@@ -11,7 +11,7 @@ struct ErrorText {
 };
 
 // No text ends in a full stop: the error box adds it.
-constexpr std::array<ErrorText, 8> kTexts{{
+constexpr std::array<ErrorText, 9> kTexts{{
     {mciFileNotFound, "Cannot play \"%f\": the file does not exist"},
     {mciFileNotReadable, "Cannot play \"%f\": the file is not readable"},
     {mciNotRegularFile, "Cannot play \"%f\": it is not a regular file"},
@@ -20,6 +20,7 @@ constexpr std::array<ErrorText, 8> kTexts{{
     {mciDeviceOpenFailed, "The audio device cannot be opened"},
     {mciDeviceFailed, "The audio device failed while playing"},
     {mciNotOpen, "No tone file is open"},
+    {mciDeviceNoAnswer, "The audio device does not respond"},
 }};
 
 } // namespace

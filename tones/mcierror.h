@@ -17,6 +17,7 @@ enum MCIErrorCode : int {
     mciDeviceOpenFailed,
     mciDeviceFailed,
     mciNotOpen,
+    mciDeviceNoAnswer,
 };
 
 // The device's text for a code. `file` is the name it was asked to open,

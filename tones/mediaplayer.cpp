@@ -1,15 +1,16 @@
 #include "tones/mediaplayer.h"
 
+#include "tones/devicethread.h"
 #include "tones/wavedevice.h"
 
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <utility>
 
 namespace {
 
-std::future<std::unique_ptr<WaveOut>> preopened;
+// Opened at start-up while the window is built; the first player takes it.
+std::unique_ptr<DeviceThread> preopened;
 
 // A freshly opened output, set up for the source's format.
 std::unique_ptr<WaveOut> preparedWaveOut(const ToneSource& source)
@@ -19,12 +20,34 @@ std::unique_ptr<WaveOut> preparedWaveOut(const ToneSource& source)
     return out;
 }
 
+// Runs on the device's thread: the output kept from the last tone, if it is
+// still usable, else a fresh one, set up for the source's format. Says
+// whether the kept one was used.
+bool openOutput(std::unique_ptr<WaveOut>& out, const ToneSource* source)
+{
+    if (out && out->Usable()) {
+        if (!source)
+            return true;
+        try {
+            out->Prepare(*source);
+            return true;
+        } catch (const EMCIDeviceError&) {
+            // A kept device may have died while idle (the sound server
+            // restarted) and refuse any format: a fresh one decides.
+        }
+    }
+    out.reset();
+    out = source ? preparedWaveOut(*source) : OpenWaveOut();
+    return false;
+}
+
 class BlockingWait final : public TWaitHook {
 public:
     bool Wait(const std::function<bool()>& finished) override
     {
         std::unique_lock lock(mutex_);
-        woken_.wait(lock, finished);
+        while (!finished())
+            woken_.wait_for(lock, std::chrono::milliseconds(20));
         return true;
     }
     void Wake() override
@@ -40,6 +63,12 @@ private:
 
 } // namespace
 
+// What a play hands back; shared with its job, which may outlive the wait.
+struct TMediaPlayer::Outcome {
+    PlayResult result;
+    std::unique_ptr<EMCIDeviceError> reopenError;
+};
+
 TMediaPlayer::TMediaPlayer() : blockingHook_(std::make_unique<BlockingWait>()), hook_(blockingHook_.get()) {}
 
 TMediaPlayer::~TMediaPlayer()
@@ -51,12 +80,16 @@ void TMediaPlayer::SetWaitHook(TWaitHook* hook)
 {
     endPlay();
     hook_ = hook ? hook : blockingHook_.get();
+    if (device_)
+        device_->SetWake([hook = hook_] { hook->Wake(); });
 }
 
 void TMediaPlayer::PreopenDevice()
 {
-    if (!preopened.valid())
-        preopened = std::async(std::launch::async, OpenWaveOut);
+    if (preopened)
+        return;
+    preopened = std::make_unique<DeviceThread>();
+    preopened->Start([](std::unique_ptr<WaveOut>& out, const PlayStop&) { openOutput(out, nullptr); });
 }
 
 void TMediaPlayer::Loaded()
@@ -67,11 +100,32 @@ void TMediaPlayer::Loaded()
 
 TMPState TMediaPlayer::State() const
 {
-    if (worker_.joinable() && !finished_)
+    if (playing_ && !device_->Done())
         return TMPState::Playing;
     if (source_)
         return TMPState::FileOpen;
     return deviceOpen_ ? TMPState::DeviceOpen : TMPState::Closed;
+}
+
+DeviceThread& TMediaPlayer::device()
+{
+    if (!device_) {
+        device_ = std::exchange(preopened, nullptr);
+        if (!device_)
+            device_ = std::make_unique<DeviceThread>();
+        device_->SetWake([hook = hook_] { hook->Wake(); });
+    }
+    return *device_;
+}
+
+// The device stopped answering: it is let go with its thread, and the next
+// key opens a fresh one.
+void TMediaPlayer::lostDevice()
+{
+    playing_.reset();
+    device_.reset();
+    source_.reset();
+    deviceOpen_ = false;
 }
 
 void TMediaPlayer::Open()
@@ -81,28 +135,24 @@ void TMediaPlayer::Open()
     source_.reset();
     deviceOpen_ = false;
 
-    std::unique_ptr<ToneSource> source;
+    std::shared_ptr<ToneSource> source;
     if (!FileName.empty())
         source = OpenToneSource(FileName);
-    // The output is kept from tone to tone; only a failed one is replaced.
-    keptDevice_ = out_ && out_->Usable();
-    if (!keptDevice_) {
-        out_.reset();
-        out_ = preopened.valid() ? preopened.get() : OpenWaveOut();
+    DeviceThread& line = device();
+    // The start-up's open may still be under way: its outcome counts first.
+    if (!line.Finish()) {
+        lostDevice();
+        throw EMCIDeviceError(mciDeviceNoAnswer);
     }
-    if (source) {
-        try {
-            out_->Prepare(*source);
-        } catch (const EMCIDeviceError&) {
-            // A kept device may have died while idle (the sound server
-            // restarted) and refuse any format: a fresh one decides.
-            if (!keptDevice_)
-                throw;
-            keptDevice_ = false;
-            out_.reset();
-            out_ = preparedWaveOut(*source);
-        }
+    line.Rethrow();
+    auto kept = std::make_shared<bool>(false);
+    line.Start([source, kept](std::unique_ptr<WaveOut>& out, const PlayStop&) { *kept = openOutput(out, source.get()); });
+    if (!line.Finish()) {
+        lostDevice();
+        throw EMCIDeviceError(mciDeviceNoAnswer);
     }
+    line.Rethrow();
+    keptDevice_ = *kept;
     source_ = std::move(source);
     deviceOpen_ = true;
 }
@@ -115,40 +165,49 @@ void TMediaPlayer::Play()
         setError(mciNotOpen);
         return;
     }
-    finished_ = false;
-    stop_ = false;
-    reopenError_.reset();
-    worker_ = std::thread([this, kept = std::exchange(keptDevice_, false)] {
-        PlayResult result = out_->Play(*source_, stop_);
+    playing_ = std::make_shared<Outcome>();
+    device_->Start([source = source_, kept = std::exchange(keptDevice_, false),
+                    outcome = playing_](std::unique_ptr<WaveOut>& out, const PlayStop& stop) {
+        PlayResult result = out->Play(*source, stop);
         // A kept device that died while idle (the sound server restarted)
-        // takes nothing: the tone goes to a fresh one instead.
-        if (result.code && !result.tookSound && kept && !stop_) {
-            out_.reset();
+        // plays nothing: the tone goes to a fresh one instead.
+        if (result.code && !result.heard && kept && !stop) {
+            out.reset();
             try {
-                out_ = preparedWaveOut(*source_);
-                source_->Rewind();
-                result = out_->Play(*source_, stop_);
+                out = preparedWaveOut(*source);
+                source->Rewind();
+                result = out->Play(*source, stop);
             } catch (const EMCIDeviceError& e) {
-                reopenError_ = std::make_unique<EMCIDeviceError>(e);
+                outcome->reopenError = std::make_unique<EMCIDeviceError>(e);
                 result = {};
             }
         }
-        playCode_ = result.code;
-        playDetail_ = std::move(result.detail);
-        finished_ = true;
-        hook_->Wake();
+        outcome->result = std::move(result);
     });
-    if (wait) {
-        const bool finished = hook_->Wait([this] { return finished_.load(); });
+    if (!wait)
+        return;
+    DeviceThread& line = *device_;
+    const bool finished = hook_->Wait([&line] { return line.Done() || !line.Answering(); });
+    if (!finished) {
         endPlay();
-        if (!finished)
-            throw EAbort();
-        if (reopenError_) {
-            source_.reset();
-            deviceOpen_ = false;
-            throw EMCIDeviceError(*std::exchange(reopenError_, nullptr));
-        }
+        throw EAbort();
     }
+    if (!line.Done()) {
+        lostDevice();
+        setError(mciDeviceNoAnswer);
+        throw EMCIDeviceError(mciDeviceNoAnswer);
+    }
+    const std::shared_ptr<Outcome> outcome = playing_;
+    endPlay();
+    if (outcome->reopenError) {
+        source_.reset();
+        deviceOpen_ = false;
+        throw EMCIDeviceError(*outcome->reopenError);
+    }
+    // A device that took the tone and played none of it is told, as one
+    // that does not answer at all is; other failures leave the key silent.
+    if (outcome->result.code == mciDeviceNoAnswer)
+        throw EMCIDeviceError(mciDeviceNoAnswer);
 }
 
 void TMediaPlayer::Close()
@@ -156,18 +215,23 @@ void TMediaPlayer::Close()
     Wait = false;
     endPlay();
     source_.reset();
-    out_.reset();
+    device_.reset();
     deviceOpen_ = false;
 }
 
-// Stops a play still running, joins its thread and records its outcome.
+// Stops a play still running, waits for its end and records its outcome.
 void TMediaPlayer::endPlay()
 {
-    if (!worker_.joinable())
+    if (!playing_)
         return;
-    stop_ = true;
-    worker_.join();
-    setError(playCode_, playDetail_);
+    device_->Stop();
+    if (!device_->Finish()) {
+        lostDevice();
+        setError(mciDeviceNoAnswer);
+        return;
+    }
+    const std::shared_ptr<Outcome> outcome = std::exchange(playing_, nullptr);
+    setError(outcome->result.code, outcome->result.detail);
     if (source_ && AutoRewind)
         source_->Rewind();
 }

@@ -6,14 +6,12 @@
 
 #include "tones/mcierror.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+class DeviceThread;
 class ToneSource;
-class WaveOut;
 
 enum class TMPDeviceTypes { dtAutoSelect, dtWaveAudio };
 
@@ -29,6 +27,7 @@ public:
     virtual ~TWaitHook() = default;
     // Runs on the thread that asked to play; returns true once finished() is
     // true, or false when the wait was given up (the program is ending).
+    // Looks at finished() when woken and at least every few tens of ms.
     virtual bool Wait(const std::function<bool()>& finished) = 0;
     // Called from the playback thread right after finished() became true.
     virtual void Wake() = 0;
@@ -53,12 +52,14 @@ public:
     // Closes whatever is open, then opens the device on FileName (the bare
     // device when it is empty), set up for the file's format; a device kept
     // from the last tone that refuses it is replaced by a fresh one, whose
-    // refusal counts. Throws EMCIDeviceError; the player is then closed.
+    // refusal counts. Throws EMCIDeviceError, also when the device does not
+    // answer; the player is then closed.
     void Open();
     // Plays from the current position to the end. A failure is only recorded
-    // in Error() and ErrorMessage(), never thrown, with two exceptions of a
+    // in Error() and ErrorMessage(), never thrown, with three exceptions of a
     // waited play: a device kept from an earlier tone that turns out dead is
-    // opened again, and that open's failure is thrown like Open's; a wait
+    // opened again, and that open's failure is thrown like Open's; a device
+    // that stops answering is let go and thrown as EMCIDeviceError; a wait
     // given up because the program is ending stops the tone and throws EAbort.
     void Play();
     void Close();
@@ -74,21 +75,19 @@ public:
     static void PreopenDevice();
 
 private:
+    struct Outcome;
     void setError(int code, const std::string& detail = {});
     void endPlay();
+    DeviceThread& device();
+    void lostDevice();
 
-    std::unique_ptr<WaveOut> out_;      // kept across files; reopened after a failure
-    std::unique_ptr<ToneSource> source_;
+    std::unique_ptr<DeviceThread> device_; // owns the output, kept across files
+    std::shared_ptr<ToneSource> source_;   // shared with a play that may outlive its wait
     bool deviceOpen_ = false;
     std::unique_ptr<TWaitHook> blockingHook_;
     TWaitHook* hook_;
-    std::thread worker_;
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> stop_{false};
-    int playCode_ = 0;
-    std::string playDetail_;
-    bool keptDevice_ = false; // out_ was open before this file's Open
-    std::unique_ptr<EMCIDeviceError> reopenError_;
+    std::shared_ptr<Outcome> playing_; // of the play started last, until its end is recorded
+    bool keptDevice_ = false; // the output was open before this file's Open
     int error_ = 0;
     std::string errorMessage_;
 };

@@ -5,6 +5,7 @@
 // backend lives in a folder of its own (alsa/, winmm/); nothing else names it.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,36 @@ public:
 struct PlayResult {
     int code = 0; // an MCIErrorCode
     std::string detail;
-    bool tookSound = false; // the device accepted some of the tone before it failed
+    bool heard = false; // some of the tone was played before the device failed
 };
+
+// Whether the player wants the tone stopped. A play looks at it between its
+// calls into the device, every few tens of milliseconds at most, and each look
+// also tells the player that the device still answers.
+class PlayStop {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit operator bool() const
+    {
+        lastLook_ = Clock::now().time_since_epoch().count();
+        return stop_;
+    }
+    void Request() { stop_ = true; }
+    void Clear()
+    {
+        stop_ = false;
+        lastLook_ = Clock::now().time_since_epoch().count();
+    }
+    Clock::time_point LastLook() const { return Clock::time_point(Clock::duration(lastLook_.load())); }
+
+private:
+    std::atomic<bool> stop_{false};
+    mutable std::atomic<Clock::rep> lastLook_{Clock::now().time_since_epoch().count()};
+};
+
+// How long a call into the device may take before the device counts as not
+// answering (a sound server that hangs), set by each backend.
+extern const std::chrono::milliseconds kDeviceAnswersWithin;
 
 class WaveOut {
 public:
@@ -33,8 +62,12 @@ public:
     virtual void Prepare(const ToneSource& source) = 0;
     // Plays the source, which the device has been prepared for, from where it
     // stands to its end and returns once the last frame has been heard, or
-    // soon after `stop` becomes true.
-    virtual PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) = 0;
+    // soon after `stop` is requested.
+    virtual PlayResult Play(ToneSource& source, const PlayStop& stop) = 0;
+    // Nothing has played for a while: a stream still running on silence
+    // stops, so that the sound server can let the device sleep. The next
+    // Play starts it again.
+    virtual void Rest() = 0;
     // False once the device has failed; it is then reopened before the next tone.
     virtual bool Usable() const = 0;
 };

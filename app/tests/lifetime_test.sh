@@ -76,6 +76,49 @@ wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "SIGTERM after the server came back: exit code $EXIT_CODE"
 pass "a device lost while idle is opened again for the next key; with no server the key shows the box (${box_ms} ms), and the next key after it is heard"
 
+# The audio server hangs (its processes stopped): a key then, and a dial
+# under way when it hangs, each end with the error box within about 2 s; once
+# the server goes on the next key is heard. A quit signal while the server
+# still hangs ends the program at once, with 0.
+start_pelorin "$tones"
+wid=$(window_of Pelorin)
+click_at "$wid" ${key_at[5]}
+sleep 0.5
+for when in idle mid-dial; do
+  if [ "$when" = idle ]; then
+    "$SERVER" freeze "$PELORIN_AUDIO_DIR"
+    t0=$(date +%s%N)
+    click_at "$wid" ${key_at[7]}
+  else
+    click_at "$wid" $dial_box
+    xdotool key ctrl+a BackSpace
+    xdotool type '1234567890'
+    xdotool key Return
+    sleep 0.5
+    "$SERVER" freeze "$PELORIN_AUDIO_DIR"
+    t0=$(date +%s%N)
+  fi
+  box=$(box_beside "$wid") || fail "no error box for a key with the audio server hung ($when)"
+  box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+  [ "$box_ms" -lt 3000 ] || fail "the error box came ${box_ms} ms after the server hung ($when)"
+  "$SERVER" thaw "$PELORIN_AUDIO_DIR"
+  xdotool windowfocus --sync "$box" key Return
+  sleep 0.5
+  start_recording "$tones/thawed.raw"
+  click_at "$wid" ${key_at[8]}
+  sleep 0.5
+  expect_heard 8 "the first key after the audio server went on ($when)"
+  pass "the audio server hung $when: the error box after ${box_ms} ms; once it goes on the next key is heard"
+done
+"$SERVER" freeze "$PELORIN_AUDIO_DIR"
+click_at "$wid" ${key_at[9]}
+box=$(box_beside "$wid") || fail "no error box for a key with the audio server hung"
+kill -TERM "$APP_PID"
+wait_exit "$APP_PID" 5
+"$SERVER" thaw "$PELORIN_AUDIO_DIR"
+[ "$EXIT_CODE" = 0 ] || fail "SIGTERM with the audio server hung: exit code $EXIT_CODE"
+pass "SIGTERM with the audio server hung ends with 0"
+
 # No audio device at start: the report, no keypad window, exit code 1.
 start_pelorin "$tones" $PELORIN_NO_AUDIO
 box=$(window_of Anwendungsfehler) || true

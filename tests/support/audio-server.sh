@@ -5,6 +5,11 @@
 #                                  else pulse), waits until the sink takes sound,
 #                                  writes RUNDIR/home/.asoundrc
 #   audio-server.sh stop RUNDIR    stops it by its PIDs (-9: kills it, as a crash)
+#   audio-server.sh freeze RUNDIR  stops the server's processes (SIGSTOP), as a
+#                                  server that hangs; thaw RUNDIR lets them go on
+#   audio-server.sh state RUNDIR   prints the sink's state and each playback
+#                                  stream's: "sink running|idle|suspended",
+#                                  "stream running|stopped"
 #   audio-server.sh record RUNDIR  writes what the sink plays to stdout, raw
 #                                  16-bit mono at 22050 Hz, until SIGTERM
 #   audio-server.sh play RUNDIR    plays stdout's opposite: raw 16-bit mono at
@@ -14,7 +19,7 @@
 # default is; PULSE_SERVER (PulseAudio) or XDG_RUNTIME_DIR=RUNDIR (PipeWire)
 # name the server.
 set -euo pipefail
-cmd=${1:?start|stop|record|play} dir=${2:?RUNDIR}
+cmd=${1:?start|stop|freeze|thaw|state|record|play} dir=${2:?RUNDIR}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 # PipeWire's ALSA plugin, unpacked by setup.sh --test (installing it would remove PulseAudio).
 pwalsa=${PELORIN_PIPEWIRE_ALSA:-$top/build/pipewire-alsa}
@@ -117,6 +122,34 @@ stop)
   [ "${3:-}" = --all ] && stop_pid dbus TERM
   exit 0
   ;;
+freeze | thaw)
+  signal=STOP
+  [ "$cmd" = thaw ] && signal=CONT
+  for name in wireplumber pipewire pulse; do
+    [ -f "$dir/$name.pid" ] && kill "-$signal" "$(cat "$dir/$name.pid")"
+  done
+  exit 0
+  ;;
+state)
+  export XDG_RUNTIME_DIR=$dir
+  case $(server_of) in
+  pulse)
+    pactl list sinks short | awk '$2 == "nullsink" { print "sink " tolower($7) }'
+    pactl list sink-inputs | awk '/Corked: yes/ { print "stream stopped" } /Corked: no/ { print "stream running" }'
+    ;;
+  pipewire)
+    pw-dump | python3 -c '
+import json, sys
+for o in json.load(sys.stdin):
+    info = o.get("info") or {}
+    props = info.get("props") or {}
+    if props.get("node.name") == "nullsink":
+        print("sink", info.get("state"))
+    elif props.get("media.class") == "Stream/Output/Audio":
+        print("stream", "running" if info.get("state") == "running" else "stopped")'
+    ;;
+  esac
+  ;;
 record)
   export XDG_RUNTIME_DIR=$dir
   case $(server_of) in
@@ -132,5 +165,5 @@ play)
   pipewire) exec pw-play --target nullsink --latency 5ms --rate 22050 --channels 1 --format s16 - ;;
   esac
   ;;
-*) echo "usage: $0 start|stop|record|play RUNDIR" >&2; exit 2 ;;
+*) echo "usage: $0 start|stop|freeze|thaw|state|record|play RUNDIR" >&2; exit 2 ;;
 esac

@@ -16,12 +16,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Small enough that a key is heard at once, large enough not to underrun.
-constexpr unsigned kLatencyUs = 40'000;
+// A tone is queued whole, up to this much, before the stream starts: a
+// dropout in the middle of a tone is heard as two keys, and a busy machine
+// may not run the player's thread for a few hundred milliseconds. The sound
+// starts as soon as the queue is filled, so a longer queue costs no latency.
+constexpr unsigned kBufferUs = 500'000;
+constexpr unsigned kPeriodUs = 10'000;
+// A tone that ends with a drain is played out to this much before the drain,
+// which does not see a stop.
+constexpr long kDrainFromUs = 40'000;
 constexpr long kChunkFrames = 1024;
 constexpr int kPollMs = 20;
 // A stream that plays nothing for this long is dead; a working one on a busy
@@ -54,35 +62,41 @@ public:
         const auto rate = static_cast<unsigned>(source.Rate());
         configured_ = false;
         snd_pcm_drop(pcm_.get());
-        int err = snd_pcm_set_params(pcm_.get(), SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
-                                     1, kLatencyUs);
-        if (err >= 0)
-            err = snd_pcm_get_params(pcm_.get(), &bufferFrames_, &periodFrames_);
-        if (err < 0)
+        if (const int err = configure(channels, rate); err < 0)
             throw EMCIDeviceError(mciDeviceOpenFailed, {}, snd_strerror(err));
         silence_.assign(static_cast<std::size_t>(periodFrames_) * channels, 0.0f);
-        buffer_.resize(static_cast<std::size_t>(kChunkFrames) * channels);
+        buffer_.resize(static_cast<std::size_t>(bufferFrames_) * channels);
         configured_ = true;
         channels_ = channels;
         rate_ = rate;
     }
 
-    PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) override
+    PlayResult Play(ToneSource& source, const PlayStop& stop) override
     {
         Progress p;
         if (!preparedFor(source))
             return fail(-EINVAL, p);
+        // Decoded before the first write, so that the stream starts on as
+        // much of the tone as it holds.
+        long frames = readUpTo(source, static_cast<long>(bufferFrames_));
         if (const int err = resume(); err < 0)
             return fail(err, p);
-        for (;;) {
-            const long frames = source.Read(buffer_.data(), kChunkFrames);
-            if (frames <= 0)
-                break;
+        while (frames > 0) {
             if (const Step s = write(buffer_.data(), frames, stop, p); s != Step::Done)
                 return end(s, p);
             p.toneFrames += frames;
+            frames = readUpTo(source, kChunkFrames);
         }
         return end(heardToTheEnd(stop, p), p);
+    }
+
+    void Rest() override
+    {
+        // A stream left running on silence, or PipeWire's after an underrun,
+        // keeps the sound server and the device awake: it stops here.
+        const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
+        if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_XRUN)
+            snd_pcm_drop(pcm_.get());
     }
 
 private:
@@ -97,13 +111,77 @@ private:
         std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
         bool heard = false;
         bool recovering = false; // a recovery is not yet followed by a write that took frames
+        bool stalled = false;    // the stream played nothing for kStall
         int err = 0;
         std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
     };
 
+    // Reads up to `frames` frames (at most the buffer) into buffer_.
+    long readUpTo(ToneSource& source, long frames)
+    {
+        long got = 0;
+        while (got < frames) {
+            const long n = source.Read(buffer_.data() + got * channels_, std::min(frames - got, kChunkFrames));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        return got;
+    }
+
+    // The stream's format, a buffer of kBufferUs and periods of kPeriodUs;
+    // it starts with the first frame written.
+    int configure(unsigned channels, unsigned rate)
+    {
+        snd_pcm_t* pcm = pcm_.get();
+        snd_pcm_hw_params_t* hw = nullptr;
+        snd_pcm_hw_params_alloca(&hw);
+        unsigned bufferUs = kBufferUs;
+        unsigned periodUs = kPeriodUs;
+        int err = snd_pcm_hw_params_any(pcm, hw);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_channels(pcm, hw, channels);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
+        if (err >= 0)
+            err = snd_pcm_hw_params(pcm, hw);
+        if (err >= 0)
+            err = snd_pcm_get_params(pcm, &bufferFrames_, &periodFrames_);
+        if (err < 0)
+            return err;
+        snd_pcm_sw_params_t* sw = nullptr;
+        snd_pcm_sw_params_alloca(&sw);
+        err = snd_pcm_sw_params_current(pcm, sw);
+        if (err >= 0)
+            err = snd_pcm_sw_params_set_start_threshold(pcm, sw, 1);
+        if (err >= 0)
+            err = snd_pcm_sw_params_set_avail_min(pcm, sw, periodFrames_);
+        if (err >= 0)
+            err = snd_pcm_sw_params(pcm, sw);
+        return err;
+    }
+
+    // Sleeps until about `frames` more frames have played, kPollMs at most,
+    // so that a stop is seen.
+    void sleepFor(snd_pcm_sframes_t frames) const
+    {
+        const long us = std::clamp<long>(static_cast<long>(frames * 1'000'000LL / rate_), 1'000, kPollMs * 1'000);
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+
     // Writes `frames` frames, only as much as fits at a time, so that a stop
     // is seen within kPollMs even at a very low sample rate.
-    Step write(const float* at, long frames, const std::atomic<bool>& stop, Progress& p)
+    Step write(const float* at, long frames, const PlayStop& stop, Progress& p)
     {
         while (frames > 0) {
             if (stop)
@@ -139,7 +217,7 @@ private:
     // Waits until the last frame of the tone has been played. Where the route
     // takes back queued frames, the stream is fed silence meanwhile and stays
     // running after it; elsewhere it drains.
-    Step heardToTheEnd(const std::atomic<bool>& stop, Progress& p)
+    Step heardToTheEnd(const PlayStop& stop, Progress& p)
     {
         // Asked once per device, while the tone's own frames still fill the buffer.
         if (!probed_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
@@ -182,23 +260,23 @@ private:
                 after += static_cast<snd_pcm_sframes_t>(periodFrames_);
                 continue;
             }
-            snd_pcm_wait(pcm_.get(), kPollMs);
+            sleepFor(std::min(queued - after, queued - static_cast<snd_pcm_sframes_t>(periodFrames_)));
         }
     }
 
     // Plays out what is queued beyond the usual latency here, where a stop is
     // seen, then drains.
-    Step drained(const std::atomic<bool>& stop, Progress& p)
+    Step drained(const PlayStop& stop, Progress& p)
     {
-        const auto latency = static_cast<snd_pcm_sframes_t>(rate_ * kLatencyUs / 1'000'000);
-        for (snd_pcm_sframes_t queued = 0; snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > latency;) {
+        const auto drainFrom = static_cast<snd_pcm_sframes_t>(rate_ * kDrainFromUs / 1'000'000);
+        for (snd_pcm_sframes_t queued = 0; snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > drainFrom;) {
             if (stop)
                 return Step::Stopped;
             if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_XRUN)
                 return Step::Done; // played out
             if (!moving(queued, p))
                 return Step::Failed;
-            snd_pcm_wait(pcm_.get(), kPollMs);
+            sleepFor(queued - drainFrom);
         }
         if (stop)
             return Step::Stopped;
@@ -274,7 +352,7 @@ private:
         }
         if (now - p.moved <= kStall)
             return true;
-        p.err = -EIO;
+        p.stalled = true;
         return false;
     }
 
@@ -316,6 +394,8 @@ private:
     PlayResult fail(int err, const Progress& p)
     {
         usable_ = false;
+        if (p.stalled)
+            return {mciDeviceNoAnswer, {}, p.heard};
         return {mciDeviceFailed, snd_strerror(err), p.heard};
     }
 
@@ -333,6 +413,10 @@ private:
 };
 
 } // namespace
+
+// Opening a PCM through PulseAudio's plugin, or draining one, waits for the
+// server's answer without a timeout; none takes this long on a working one.
+const std::chrono::milliseconds kDeviceAnswersWithin{2000};
 
 std::unique_ptr<WaveOut> OpenWaveOut()
 {

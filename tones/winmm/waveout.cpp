@@ -76,14 +76,17 @@ public:
         }
     }
 
-    PlayResult Play(ToneSource& source, const std::atomic<bool>& stop) override
+    // The device stops by itself once its buffers are done.
+    void Rest() override {}
+
+    PlayResult Play(ToneSource& source, const PlayStop& stop) override
     {
         if (!preparedFor(source)) {
             usable_ = false;
             return {mciDeviceFailed, "not prepared for the tone's format", false};
         }
         const long frames = std::max(1, rate_ * kBufferMs / 1000);
-        bool ended = false, took = false;
+        bool ended = false, heard = false;
         std::vector<float> floats(static_cast<std::size_t>(frames * channels_));
         DWORD lastDone = GetTickCount();
         // A device with nothing left to play starts again with this tone's first buffer.
@@ -100,7 +103,7 @@ public:
                 if (b.queued && (b.header.dwFlags & WHDR_DONE)) {
                     waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
                     b.queued = false;
-                    took = took || mine[i];
+                    heard = heard || mine[i];
                     lastDone = GetTickCount();
                 }
                 if (b.queued || ended)
@@ -120,7 +123,7 @@ public:
                 if (r == MMSYSERR_NOERROR)
                     r = waveOutWrite(out_.get(), &b.header, sizeof b.header);
                 if (r != MMSYSERR_NOERROR)
-                    return fail(r, took);
+                    return fail(r, heard);
                 b.queued = mine[i] = true;
                 if (std::exchange(restart, false)) {
                     started_ = std::chrono::steady_clock::now();
@@ -136,8 +139,11 @@ public:
             // marked queued are taken back by the next play.
             if (ended && playedTo(written_))
                 return {};
-            if (busy && GetTickCount() - lastDone > kStalledMs)
-                return fail(MMSYSERR_ERROR, took);
+            if (busy && GetTickCount() - lastDone > kStalledMs) {
+                reset();
+                usable_ = false;
+                return {mciDeviceNoAnswer, {}, heard};
+            }
             // Looks at `stop` at least every 20 ms, and at the position every 2 ms near the end.
             WaitForSingleObject(done_.get(), ended ? 2 : 20);
         }
@@ -228,11 +234,11 @@ private:
         out_.reset();
     }
 
-    PlayResult fail(MMRESULT r, bool took)
+    PlayResult fail(MMRESULT r, bool heard)
     {
         reset();
         usable_ = false;
-        return {mciDeviceFailed, WaveOutErrorText(r), took};
+        return {mciDeviceFailed, WaveOutErrorText(r), heard};
     }
 
     KernelHandle done_; // signalled by the device, so it outlives out_
@@ -247,6 +253,10 @@ private:
 };
 
 } // namespace
+
+// Wine sets up its sound driver on the first open in a new prefix, which has
+// taken about 10 s here.
+const std::chrono::milliseconds kDeviceAnswersWithin{15000};
 
 std::unique_ptr<WaveOut> OpenWaveOut()
 {

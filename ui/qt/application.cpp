@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -150,8 +151,10 @@ public:
 
     void WaitOnce() override
     {
+        constexpr int kLookMs = 20;
         QEventLoop loop;
         loop_ = &loop;
+        QTimer::singleShot(kLookMs, &loop, &QEventLoop::quit);
         loop.exec();
         loop_ = nullptr;
     }

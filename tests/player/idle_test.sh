@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# What the player costs and does between keys. Left idle after a tone it uses
+# no CPU and wakes no one, its stream is stopped and the sink is not kept
+# running. A sound server that hangs (its processes stopped), while the
+# player is idle or in the middle of a tone, holds the player up for about
+# 2 s at most: the tone reports that the device does not respond; once the
+# server goes on, the next tone is heard.
+#   PLAYFILES=... PELORIN_TONES=... idle_test.sh      (under with-servers.sh)
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/e2e.sh"
+: "${PLAYFILES:?}" "${PELORIN_TONES:?}" "${PELORIN_AUDIO_DIR:?}"
+server=$here/../support/audio-server.sh
+work=$(mktemp -d)
+trap '"$server" thaw "$PELORIN_AUDIO_DIR"; exec 4>&- 5<&-; rm -rf "$work"' EXIT
+"$PELORIN_TONES" make "$work" >/dev/null || fail "cannot make tone files"
+cd "$work" || exit 1
+sox -n -r 8000 -c 1 -b 16 long.wav synth 3 sine 697 sine 1209 remix - gain -3 2>/dev/null || fail "sox cannot make long.wav"
+mkfifo to from
+$PLAYFILES lines <to >from &
+player=$!
+exec 4>to 5<from
+
+# play FILE: plays FILE in the running player; sets OUT and MS (from the request to the answer).
+play() {
+  local t0=$(date +%s%N)
+  echo "$1" >&4
+  read -r -t 20 OUT <&5 || fail "$1: no answer within 20 s"
+  OUT=${OUT%$'\r'} MS=$(( ($(date +%s%N) - t0) / 1000000 ))
+}
+# cost: the player's CPU time in clock ticks and its context switches so far, every thread.
+cost() {
+  local ticks switches
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$player/stat")
+  switches=$(cat /proc/"$player"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }')
+  echo "$ticks $switches"
+}
+
+play 1.WAV
+[ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"
+sleep 1 # the stream rests a fraction of a second after the tone
+read -r ticks0 switches0 < <(cost)
+sleep 10
+read -r ticks1 switches1 < <(cost)
+hz=$(getconf CLK_TCK)
+cpu_ms=$(( (ticks1 - ticks0) * 1000 / hz )) switches=$((switches1 - switches0))
+state=$("$server" state "$PELORIN_AUDIO_DIR" | tr '\n' ' ')
+[ "$cpu_ms" -le 20 ] || fail "idle for 10 s after a tone the player used ${cpu_ms} ms of CPU"
+[ "$switches" -le 20 ] || fail "idle for 10 s after a tone the player woke $switches times"
+[[ $state != *"stream running"* ]] || fail "idle after a tone the stream still runs ($state)"
+[[ $state != *"sink running"* ]] || fail "idle after a tone the sink is kept running ($state)"
+pass "idle for 10 s after a tone: ${cpu_ms} ms of CPU, $switches context switches; $state"
+
+start_recording "$work/rec.raw"
+play 2.WAV
+expect_heard 2 "the first tone after idle ($OUT)"
+pass "the first tone after idle is heard"
+
+# How long the server hangs before the tone is asked for, or how far into the tone.
+freezes=(
+  "idle 6.WAV"
+  "mid-tone long.wav"
+)
+for f in "${freezes[@]}"; do
+  read -r when file <<<"$f"
+  sleep 0.5
+  if [ "$when" = idle ]; then
+    "$server" freeze "$PELORIN_AUDIO_DIR"
+    play "$file"
+  else
+    (sleep 0.5; "$server" freeze "$PELORIN_AUDIO_DIR") &
+    play "$file"
+    wait $!
+    MS=$((MS - 500))
+  fi
+  case $OUT in
+  "error $file: "*"does not respond"*) ;;
+  *) fail "a tone with the server hung $when: $OUT" ;;
+  esac
+  [ "$MS" -lt 3000 ] || fail "with the server hung $when the tone held the player up for ${MS} ms"
+  told=${OUT#error $file: } held=$MS
+  sleep 1
+  "$server" thaw "$PELORIN_AUDIO_DIR"
+  sleep 0.5
+  start_recording "$work/rec.raw"
+  play 8.WAV
+  expect_heard 8 "the first tone after the server went on ($OUT)"
+  pass "the server hung $when: \"$told\" after $held ms; once it goes on the next tone is heard"
+done

@@ -1,0 +1,144 @@
+#include "tones/devicethread.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// A device idle for this long rests. Longer than the pause between two tones
+// of a dial on a busy machine, short enough that idle soon costs nothing.
+constexpr auto kRestAfter = std::chrono::milliseconds(300);
+// How often a wait without a hook looks whether the device still answers.
+constexpr auto kLook = std::chrono::milliseconds(20);
+
+} // namespace
+
+// What the thread and its owner share; the thread keeps it alive after its
+// owner has let go.
+struct DeviceThread::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Job job;             // to run next
+    bool running = false; // a job has been taken and not yet ended
+    bool quit = false;
+    bool ended = false;   // the thread has closed its device and ends
+    std::exception_ptr error;
+    std::function<void()> wake;
+    std::unique_ptr<WaveOut> out; // touched by the thread only
+    PlayStop stop;
+};
+
+DeviceThread::DeviceThread() : shared_(std::make_shared<Shared>())
+{
+    std::thread(run, shared_).detach();
+}
+
+DeviceThread::~DeviceThread()
+{
+    const bool stuck = !Done() && !Answering();
+    std::unique_lock lock(shared_->mutex);
+    shared_->wake = nullptr;
+    shared_->quit = true;
+    shared_->stop.Request();
+    shared_->changed.notify_all();
+    // The device closes on its thread; one that does not answer is left to it.
+    if (!stuck)
+        shared_->changed.wait_for(lock, kDeviceAnswersWithin, [this] { return shared_->ended; });
+}
+
+void DeviceThread::run(const std::shared_ptr<Shared>& shared)
+{
+    std::unique_lock lock(shared->mutex);
+    bool rested = true;
+    for (;;) {
+        const auto ready = [&] { return shared->job || shared->quit; };
+        if (rested || !shared->out) {
+            shared->changed.wait(lock, ready);
+        } else if (!shared->changed.wait_for(lock, kRestAfter, ready)) {
+            lock.unlock();
+            shared->out->Rest();
+            lock.lock();
+            rested = true;
+            continue;
+        }
+        if (shared->quit)
+            break;
+        Job job = std::exchange(shared->job, nullptr);
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            job(shared->out, shared->stop);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        job = nullptr;
+        lock.lock();
+        shared->error = error;
+        shared->running = false;
+        rested = false;
+        if (shared->wake)
+            shared->wake();
+        shared->changed.notify_all();
+    }
+    lock.unlock();
+    shared->out.reset();
+    lock.lock();
+    shared->ended = true;
+    shared->changed.notify_all();
+}
+
+void DeviceThread::Start(Job job)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->error = nullptr;
+    shared_->stop.Clear();
+    shared_->running = true;
+    shared_->job = std::move(job);
+    shared_->changed.notify_all();
+}
+
+bool DeviceThread::Done() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return !shared_->running;
+}
+
+bool DeviceThread::Answering() const
+{
+    return std::chrono::steady_clock::now() - shared_->stop.LastLook() < kDeviceAnswersWithin;
+}
+
+void DeviceThread::Stop()
+{
+    shared_->stop.Request();
+}
+
+void DeviceThread::SetWake(std::function<void()> wake)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->wake = std::move(wake);
+}
+
+bool DeviceThread::Finish()
+{
+    std::unique_lock lock(shared_->mutex);
+    while (shared_->running) {
+        shared_->changed.wait_for(lock, kLook);
+        if (shared_->running && !Answering())
+            return false;
+    }
+    return true;
+}
+
+void DeviceThread::Rethrow()
+{
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(shared_->mutex);
+        error = std::exchange(shared_->error, nullptr);
+    }
+    if (error)
+        std::rethrow_exception(error);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// Every call into the sound device runs on a thread of its own, so that a
+// sound server that stops answering holds up that thread and never the
+// window. The owner waits for a job only as long as the device answers; past
+// that it lets go of the thread, which keeps the device and ends by itself
+// once the call it is stuck in returns.
+//
+// Between jobs the thread lets an idle device rest: a dial's tones follow
+// one another on a running stream, and a keypad left alone costs nothing.
+
+#include "tones/wavedevice.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class DeviceThread {
+public:
+    // A job may throw; the owner gets the error from Rethrow().
+    using Job = std::function<void(std::unique_ptr<WaveOut>& out, const PlayStop& stop)>;
+
+    DeviceThread();
+    // Closes the device on the thread and ends it, or lets both go when the
+    // device does not answer.
+    ~DeviceThread();
+    DeviceThread(const DeviceThread&) = delete;
+    DeviceThread& operator=(const DeviceThread&) = delete;
+
+    // Starts `job`; the last one must be Done(). Its stop request is cleared.
+    void Start(Job job);
+    // The job started last has ended.
+    bool Done() const;
+    // The job running now has heard from the device within kDeviceAnswersWithin.
+    bool Answering() const;
+    // Asks the running job to stop.
+    void Stop();
+    // Called on the thread each time a job ends.
+    void SetWake(std::function<void()> wake);
+    // Waits for the job started last without a hook; false when the device stopped answering.
+    bool Finish();
+    // Throws what the last job threw, if anything.
+    void Rethrow();
+
+private:
+    struct Shared;
+    static void run(const std::shared_ptr<Shared>& shared);
+
+    std::shared_ptr<Shared> shared_;
+};

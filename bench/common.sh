@@ -117,3 +117,38 @@ startup() {
   kill "$pid"; wait "$pid" 2>/dev/null || true
   echo "$(( (mapped - t0) / 1000000 )) $rss"
 }
+
+# exact_under_load OURS REFERENCE DIALS COMMAND...: with LOAD_LOOPS (default
+# 32) busy loops running, DIALS times the keypad's dial (the sixteen keys
+# typed, start_dial) and COMMAND playing the sixteen files, in turn, each in
+# a recording of its own; the counts heard exactly as the sixteen keys go
+# into the variables OURS and REFERENCE.
+exact_under_load() {
+  local -n exact_ours=$1 exact_ref=$2
+  local dials=$3 loops=() r i
+  shift 3
+  exact_ours=0 exact_ref=0
+  for ((i = 0; i < ${LOAD_LOOPS:-32}; i++)); do (while :; do :; done) & loops+=($!); done
+  for ((r = 0; r < dials; r++)); do
+    start_recording "$work/load.raw"
+    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} dial
+    stop_recording
+    [ "$(decoded "$work/load.raw")" = '1234567890*#ABCD' ] && exact_ours=$((exact_ours + 1))
+    start_recording "$work/load.raw"
+    "$@" >/dev/null 2>&1 || true
+    stop_recording
+    [ "$(decoded "$work/load.raw")" = '1234567890*#ABCD' ] && exact_ref=$((exact_ref + 1))
+  done
+  kill "${loops[@]}" 2>/dev/null || true
+  wait "${loops[@]}" 2>/dev/null || true
+}
+
+# idle_cost PID SECONDS -> "MS SWITCHES": the CPU time and context switches
+# of every thread of PID over SECONDS.
+idle_cost() {
+  local ms0 sw0 ms1 sw1
+  read -r ms0 sw0 < <(cost_of "$1")
+  sleep "$2"
+  read -r ms1 sw1 < <(cost_of "$1")
+  echo "$((ms1 - ms0)) $((sw1 - sw0))"
+}

@@ -13,12 +13,19 @@ aplay_each() { (cd "$tones" && for f in "${files[@]}"; do aplay -q "$f"; done); 
 
 declare -a ours one_aplay per_file key_minus_aplay
 start_dial
+# Idle: 30 s before the first key, then 30 s after a dial has ended.
+read -r before_ms before_sw < <(idle_cost "$APP_PID" "${IDLE_S:-30}")
+dial
+sleep 1
+read -r after_ms after_sw < <(idle_cost "$APP_PID" "${IDLE_S:-30}")
 for ((r = 0; r < RUNS; r++)); do
   gap_of ours dial
   gap_of one_aplay aplay_all
   gap_of per_file aplay_each
 done
 key_minus_cold key_minus_aplay aplay -q "$tones/5.WAV"
+# Dials heard exactly with the machine busy, the keypad's and aplay's in turn.
+exact_under_load load_ours load_aplay "${LOAD_DIALS:-10}" aplay_all
 
 # Key to sound, absolute: the same press of key 5 against a click sent into a running 5 ms stream.
 declare -a key_minus_click
@@ -32,6 +39,8 @@ sound_rows() {
 | Added gap between tones of a 16-key dial, on $server (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ ¼ of aplay's one-process gap, < 5 |
 | Key to sound on $server, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
 | Key to sound on $server, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
+| Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $server | $load_ours of ${LOAD_DIALS:-10} | aplay, one process, in turn: $load_aplay of ${LOAD_DIALS:-10} | all |
+| Idle after a dial, on $server: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
 ROWS
 }
 if [ $only_sound = 1 ]; then

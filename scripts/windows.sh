@@ -76,8 +76,7 @@ ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || 
   "$top/tests/windows/package_test.sh" "$top/build-windows/pelorin-$version-win32.zip" \
   "$top/build-windows/pelorin-$version-win32-setup.exe" \
   "$runbuild/pelorin-$version-$run.zip" "$runbuild/pelorin-$version-$run-setup.exe" || status=1
-# Wine's audio thread, starved on a busy machine, now and then splits a tone
-# in two, which the decoder hears as two keys: a failed test runs again, twice at most.
-ctest --test-dir "$runbuild" --output-on-failure --repeat until-pass:3 || status=1
+# A test failed only by a tone that Wine split runs again (tests/windows/with-wine.sh).
+ctest --test-dir "$runbuild" --output-on-failure || status=1
 "$WINESERVER" -k 2>/dev/null || true
 exit $status

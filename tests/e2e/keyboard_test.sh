@@ -33,7 +33,7 @@ rules=(
 start_pelorin "$work/tones"
 wid=$(window_of Pelorin) || true
 [ -n "$wid" ] || fail "no window titled Pelorin"
-failed=0
+failed=0 splits_only=1
 for rule in "${rules[@]}"; do
   IFS='|' read -r name start keys heard <<<"$rule"
   xdotool windowfocus --sync "$wid"
@@ -52,7 +52,9 @@ for rule in "${rules[@]}"; do
   stop_recording
   got=$(decoded "$work/rule.raw")
   if [ "$got" != "$heard" ]; then
-    echo "FAIL: $name: heard '$got', not '$heard'" >&2
+    said=$(heard_wrong "$heard" "$got" "$name")
+    echo "FAIL: $said" >&2
+    [[ $said == *"a tone split by Wine"* ]] || splits_only=0
     failed=1
   else
     pass "$name"
@@ -60,4 +62,5 @@ for rule in "${rules[@]}"; do
   kill -0 "$APP_PID" 2>/dev/null || fail "$name: the program ended"
 done
 kill "$APP_PID"; wait_exit "$APP_PID"
+[ $failed = 0 ] || [ $splits_only = 0 ] || fail "some keyboard rules were not heard as written, each a tone split by Wine (above)"
 [ $failed = 0 ] || fail "some keyboard rules were not heard as written (above)"

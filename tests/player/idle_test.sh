@@ -16,34 +16,15 @@ trap '"$server" thaw "$PELORIN_AUDIO_DIR"; exec 4>&- 5<&-; rm -rf "$work"' EXIT
 "$PELORIN_TONES" make "$work" >/dev/null || fail "cannot make tone files"
 cd "$work" || exit 1
 sox -n -r 8000 -c 1 -b 16 long.wav synth 3 sine 697 sine 1209 remix - gain -3 2>/dev/null || fail "sox cannot make long.wav"
-mkfifo to from
-$PLAYFILES lines <to >from &
-player=$!
-exec 4>to 5<from
-
-# play FILE: plays FILE in the running player; sets OUT and MS (from the request to the answer).
-play() {
-  local t0=$(date +%s%N)
-  echo "$1" >&4
-  read -r -t 20 OUT <&5 || fail "$1: no answer within 20 s"
-  OUT=${OUT%$'\r'} MS=$(( ($(date +%s%N) - t0) / 1000000 ))
-}
-# cost: the player's CPU time in clock ticks and its context switches so far, every thread.
-cost() {
-  local ticks switches
-  ticks=$(awk '{ print $14 + $15 }' "/proc/$player/stat")
-  switches=$(cat /proc/"$player"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }')
-  echo "$ticks $switches"
-}
+start_player
 
 play 1.WAV
 [ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"
 sleep 1 # the stream rests a fraction of a second after the tone
-read -r ticks0 switches0 < <(cost)
+read -r ms0 switches0 < <(cost_of "$PLAYER_PID")
 sleep 10
-read -r ticks1 switches1 < <(cost)
-hz=$(getconf CLK_TCK)
-cpu_ms=$(( (ticks1 - ticks0) * 1000 / hz )) switches=$((switches1 - switches0))
+read -r ms1 switches1 < <(cost_of "$PLAYER_PID")
+cpu_ms=$((ms1 - ms0)) switches=$((switches1 - switches0))
 state=$("$server" state "$PELORIN_AUDIO_DIR" | tr '\n' ' ')
 [ "$cpu_ms" -le 20 ] || fail "idle for 10 s after a tone the player used ${cpu_ms} ms of CPU"
 [ "$switches" -le 20 ] || fail "idle for 10 s after a tone the player woke $switches times"

@@ -39,22 +39,16 @@ for e in "${encodings[@]}"; do
   tone "$name" $opts
   names+=("$name")
 done
-# A busy machine can starve the audio server for a moment and split a tone in
-# two; a file whose tone is not heard once is played once more, and says so.
 for name in "${names[@]}"; do
-  for attempt in 1 2; do
-    start_recording "$work/rec.raw"
-    out=$($PLAYFILES play "$name" 2>&1 | tr -d "\r")
-    stop_recording
-    heard=$(decoded "$work/rec.raw")
-    [ "$heard" = 5 ] && break
-    echo "NOTE: $name: heard '$heard' on attempt $attempt"
-  done
+  start_recording "$work/rec.raw"
+  out=$($PLAYFILES play "$name" 2>&1 | tr -d "\r")
+  stop_recording
+  heard=$(decoded "$work/rec.raw")
   case $out in
   "played $name "*) ;;
   *) fail "$name: $out" ;;
   esac
-  [ "$heard" = 5 ] || fail "$name: heard '$heard', not '5'"
+  [ "$heard" = 5 ] || fail "$(heard_wrong 5 "$heard" "$name")"
   ms=${out##* }
   [ "$ms" -ge 150 ] || fail "$name: the play returned after $ms ms, before the tone's end"
   pass "$name plays to its end (${ms} ms)"

@@ -16,17 +16,8 @@ trap 'exec 4>&- 5<&-; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 # The tone files are 8000 Hz mono; this one is not.
 sox 9.WAV -r 44100 -c 2 9-stereo.wav 2>/dev/null || fail "sox cannot make 9-stereo.wav"
-mkfifo to from
-$PLAYFILES lines <to >from &
-exec 4>to 5<from
+start_player
 
-# play FILE: plays FILE in the running player; sets OUT and MS (from the request to the answer).
-play() {
-  local t0=$(date +%s%N)
-  echo "$1" >&4
-  read -r -t 10 OUT <&5 || fail "$1: no answer within 10 s"
-  OUT=${OUT%$'\r'} MS=$(( ($(date +%s%N) - t0) / 1000000 ))
-}
 
 play 1.WAV
 [ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"

@@ -74,12 +74,26 @@ decoded() {
   multimon-ng -q -a DTMF -t raw "$1" 2>/dev/null | sed -n 's/^DTMF: \(.\)$/\1/p' | tr -d '\n'
 }
 
+# heard_wrong KEYS HEARD WHAT: what to say of a step at which the decoder
+# heard HEARD instead of KEYS. Under Wine a tone split in two, heard as its
+# key twice, is said to be Wine's: the program hands Wine each tone whole
+# before it starts, and Wine's own audio thread, starved on a busy machine,
+# breaks one now and then (tests/windows/with-wine.sh runs such a test again).
+heard_wrong() {
+  local said="$3: heard '$2', not '$1'"
+  if [ "${PELORIN_FRAME:-}" = wine ] && [ ${#2} -gt ${#1} ] &&
+    [ "$(tr -s '0-9*#A-D' <<<"$2")" = "$(tr -s '0-9*#A-D' <<<"$1")" ]; then
+    said+=" (a tone split by Wine)"
+  fi
+  echo "$said"
+}
+
 # expect_heard KEYS WHAT: stops the recording and fails unless the decoder heard KEYS.
 expect_heard() {
   stop_recording
   local heard
   heard=$(decoded "$REC_FILE")
-  [ "$heard" = "$1" ] || fail "$2: heard '$heard', not '$1'"
+  [ "$heard" = "$1" ] || fail "$(heard_wrong "$1" "$heard" "$2")"
 }
 
 # ends_at_once HOW [+MS] COMMAND...: starts the program, dials 40 keys, runs
@@ -112,4 +126,30 @@ ends_at_once() {
   heard=$(decoded "$TONES/ending.raw")
   [ -n "$heard" ] && [ "${long_dial#"$heard"}" != "$long_dial" ] || fail "$how during a dial: heard '$heard'"
   pass "$how during a dial ends it at once with exit code 0 (after ${#heard} tones, ${ended_ms} ms)"
+}
+
+# cost_of PID: prints the CPU time (ms) and the context switches that every
+# thread of PID has had so far.
+cost_of() {
+  local ticks
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  echo "$((ticks * 1000 / $(getconf CLK_TCK))) $(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }')"
+}
+
+# start_player: starts the player's driver ($PLAYFILES lines) in the working
+# directory, fed through two FIFOs made there; sets PLAYER_PID. Then
+# play FILE: plays FILE in it and sets OUT (its answer) and MS (from the
+# request to the answer).
+start_player() {
+  mkfifo to from
+  $PLAYFILES lines <to >from &
+  PLAYER_PID=$!
+  exec 4>to 5<from
+}
+play() {
+  local t0
+  t0=$(date +%s%N)
+  echo "$1" >&4
+  read -r -t 20 OUT <&5 || fail "$1: no answer within 20 s"
+  OUT=${OUT%$'\r'} MS=$(( ($(date +%s%N) - t0) / 1000000 ))
 }

@@ -13,4 +13,14 @@ chmod +x "$work/pelorin"
 # Without a window manager Wine draws a tool window's frame inside its X
 # window (tests/support/keys.sh knows where the client area starts then).
 export PELORIN=$work/pelorin PELORIN_FRAME=wine WINDOW_WAIT=60
-"$@"
+# A test failed only by a tone that Wine split (tests/support/e2e.sh,
+# heard_wrong) runs again, twice at most; any other failure counts at once.
+for attempt in 1 2 3; do
+  "$@" 2>&1 | tee "$work/out"
+  status=${PIPESTATUS[0]}
+  [ "$status" = 0 ] && exit 0
+  grep '^FAIL' "$work/out" | grep -qv 'a tone split by Wine' && exit "$status"
+  grep -q 'a tone split by Wine' "$work/out" || exit "$status"
+  echo "NOTE: attempt $attempt failed only by a tone that Wine split; again"
+done
+exit "$status"

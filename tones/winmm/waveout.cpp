@@ -76,8 +76,10 @@ public:
         }
     }
 
-    // The device stops by itself once its buffers are done.
-    void Rest() override {}
+    // An open device keeps Wine's sound driver waking hundreds of times a
+    // second even with nothing to play: it is closed, and the next tone
+    // opens it again.
+    void Rest() override { close(); }
 
     PlayResult Play(ToneSource& source, const PlayStop& stop) override
     {

@@ -125,19 +125,26 @@ startup() {
 # into the variables OURS and REFERENCE.
 exact_under_load() {
   local -n exact_ours=$1 exact_ref=$2
-  local dials=$3 loops=() r i
+  local dials=$3 loops=() r i heard
   shift 3
   exact_ours=0 exact_ref=0
   for ((i = 0; i < ${LOAD_LOOPS:-32}; i++)); do (while :; do :; done) & loops+=($!); done
+  # The recorder itself starts late on a busy machine: 1.5 s more before each dial.
   for ((r = 0; r < dials; r++)); do
     start_recording "$work/load.raw"
+    sleep 1.5
     DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} dial
     stop_recording
-    [ "$(decoded "$work/load.raw")" = '1234567890*#ABCD' ] && exact_ours=$((exact_ours + 1))
+    heard=$(decoded "$work/load.raw")
+    [ -n "${LOAD_LOG:-}" ] && echo "keypad: $heard" >>"$LOAD_LOG"
+    [ "$heard" = '1234567890*#ABCD' ] && exact_ours=$((exact_ours + 1))
     start_recording "$work/load.raw"
+    sleep 1.5
     "$@" >/dev/null 2>&1 || true
     stop_recording
-    [ "$(decoded "$work/load.raw")" = '1234567890*#ABCD' ] && exact_ref=$((exact_ref + 1))
+    heard=$(decoded "$work/load.raw")
+    [ -n "${LOAD_LOG:-}" ] && echo "reference: $heard" >>"$LOAD_LOG"
+    [ "$heard" = '1234567890*#ABCD' ] && exact_ref=$((exact_ref + 1))
   done
   kill "${loops[@]}" 2>/dev/null || true
   wait "${loops[@]}" 2>/dev/null || true

@@ -152,9 +152,13 @@ for o in json.load(sys.stdin):
   ;;
 record)
   export XDG_RUNTIME_DIR=$dir
+  rt=
+  chrt -f 10 true 2>/dev/null && rt="chrt -f 10"
   case $(server_of) in
   pulse) exec parec --device=nullsink.monitor --rate=22050 --channels=1 --format=s16le --latency-msec=5 ;;
-  pipewire) exec pw-record --target nullsink -P '{ stream.capture.sink=true }' --latency 20ms \
+  # With real-time priority where it is allowed (as root): on a busy machine
+  # pw-record's own threads otherwise fall behind and the recording glitches.
+  pipewire) exec $rt pw-record --target nullsink -P '{ stream.capture.sink=true }' --latency 20ms \
     --rate 22050 --channels 1 --format s16 - ;;
   esac
   ;;

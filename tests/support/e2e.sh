@@ -81,11 +81,16 @@ decoded() {
 # breaks one now and then (tests/windows/with-wine.sh runs such a test again).
 heard_wrong() {
   local said="$3: heard '$2', not '$1'"
-  if [ "${PELORIN_FRAME:-}" = wine ] && [ ${#2} -gt ${#1} ] &&
-    [ "$(tr -s '0-9*#A-D' <<<"$2")" = "$(tr -s '0-9*#A-D' <<<"$1")" ]; then
-    said+=" (a tone split by Wine)"
-  fi
+  split_by_wine "$1" "$2" && said+=" (a tone split by Wine)"
   echo "$said"
+}
+# split_by_wine KEYS HEARD: whether, under Wine, HEARD is KEYS (or, with
+# KEYS ending in "...", their beginning) with a tone heard twice.
+split_by_wine() {
+  local keys=${1%...} heard squeezed
+  heard=$(tr -s '0-9*#A-D' <<<"$2") squeezed=$(tr -s '0-9*#A-D' <<<"$keys")
+  [ "${PELORIN_FRAME:-}" = wine ] && [ ${#2} -gt ${#heard} ] || return 1
+  if [ "$keys" = "$1" ]; then [ "$heard" = "$squeezed" ]; else [ -n "$heard" ] && [ "${squeezed#"$heard"}" != "$squeezed" ]; fi
 }
 
 # expect_heard KEYS WHAT: stops the recording and fails unless the decoder heard KEYS.
@@ -124,7 +129,10 @@ ends_at_once() {
   late=$("$TONESPANS" "$TONES/ending.raw" | awk -v t="$after_ms" '$1 > t')
   [ -z "$late" ] || fail "$how during a dial: a tone started more than 150 ms after it ($late)"
   heard=$(decoded "$TONES/ending.raw")
-  [ -n "$heard" ] && [ "${long_dial#"$heard"}" != "$long_dial" ] || fail "$how during a dial: heard '$heard'"
+  if [ -z "$heard" ] || [ "${long_dial#"$heard"}" = "$long_dial" ]; then
+    split_by_wine "$long_dial..." "$heard" && fail "$how during a dial: heard '$heard' (a tone split by Wine)"
+    fail "$how during a dial: heard '$heard'"
+  fi
   pass "$how during a dial ends it at once with exit code 0 (after ${#heard} tones, ${ended_ms} ms)"
 }
 

@@ -5,7 +5,9 @@
 # player is idle or in the middle of a tone, holds the player up for about
 # 2 s at most: the tone reports that the device does not respond; once the
 # server goes on, the next tone is heard.
-#   PLAYFILES=... PELORIN_TONES=... idle_test.sh      (under with-servers.sh)
+#   PLAYFILES=... PELORIN_TONES=... idle_test.sh [--idle-only]   (under with-servers.sh)
+# --idle-only: the idle part alone (under Wine, whose sound driver may take
+# far longer than 2 s to set itself up, a hung server is not judged).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/e2e.sh"
@@ -22,20 +24,22 @@ play 1.WAV
 [ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"
 sleep 1 # the stream rests a fraction of a second after the tone
 read -r ms0 switches0 < <(cost_of "$PLAYER_PID")
-sleep 10
+sleep 30
 read -r ms1 switches1 < <(cost_of "$PLAYER_PID")
 cpu_ms=$((ms1 - ms0)) switches=$((switches1 - switches0))
 state=$("$server" state "$PELORIN_AUDIO_DIR" | tr '\n' ' ')
-[ "$cpu_ms" -le 20 ] || fail "idle for 10 s after a tone the player used ${cpu_ms} ms of CPU"
-[ "$switches" -le 20 ] || fail "idle for 10 s after a tone the player woke $switches times"
+[ "$cpu_ms" -le 50 ] || fail "idle for 30 s after a tone the player used ${cpu_ms} ms of CPU"
+[ "$switches" -le 60 ] || fail "idle for 30 s after a tone the player woke $switches times"
 [[ $state != *"stream running"* ]] || fail "idle after a tone the stream still runs ($state)"
 [[ $state != *"sink running"* ]] || fail "idle after a tone the sink is kept running ($state)"
-pass "idle for 10 s after a tone: ${cpu_ms} ms of CPU, $switches context switches; $state"
+pass "idle for 30 s after a tone: ${cpu_ms} ms of CPU, $switches context switches; $state"
 
 start_recording "$work/rec.raw"
 play 2.WAV
 expect_heard 2 "the first tone after idle ($OUT)"
 pass "the first tone after idle is heard"
+
+[ "${1:-}" = --idle-only ] && exit 0
 
 # How long the server hangs before the tone is asked for, or how far into the tone.
 freezes=(

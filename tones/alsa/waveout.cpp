@@ -92,6 +92,9 @@ public:
 
     void Rest() override
     {
+        // PulseAudio's plugin keeps its drained stream, whose timing it asks
+        // its server for about once a second: closed instead, the first key
+        // after idle would take tens of milliseconds longer to be heard.
         // A stream left running on silence, or PipeWire's after an underrun,
         // keeps the sound server and the device awake: it stops here.
         const snd_pcm_state_t state = snd_pcm_state(pcm_.get());

@@ -92,11 +92,11 @@ public:
 
     void Rest() override
     {
-        // PulseAudio's plugin keeps its drained stream, whose timing it asks
-        // its server for about once a second: closed instead, the first key
-        // after idle would take tens of milliseconds longer to be heard.
         // A stream left running on silence, or PipeWire's after an underrun,
-        // keeps the sound server and the device awake: it stops here.
+        // keeps the sound server and the device awake: it stops here. A
+        // drained one stays open (PulseAudio's plugin asks its server for its
+        // timing about once a second): closed, the first key after idle
+        // would be heard tens of milliseconds later.
         const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
         if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_XRUN)
             snd_pcm_drop(pcm_.get());

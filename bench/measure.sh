@@ -10,6 +10,8 @@ PELORIN=$BUILD/app/pelorin
 # The references: aplay of the sixteen files in one process, and one aplay per file.
 aplay_all() { (cd "$tones" && aplay -q "${files[@]}"); }
 aplay_each() { (cd "$tones" && for f in "${files[@]}"; do aplay -q "$f"; done); }
+# The same, ended after 15 s: on a busy machine PipeWire's plugin can hang aplay in its drain.
+aplay_bounded() { (cd "$tones" && timeout -k 3 15 aplay -q "${files[@]}"); }
 
 declare -a ours one_aplay per_file key_minus_aplay
 start_dial
@@ -25,7 +27,7 @@ for ((r = 0; r < RUNS; r++)); do
 done
 key_minus_cold key_minus_aplay aplay -q "$tones/5.WAV"
 # Dials heard exactly with the machine busy, the keypad's and aplay's in turn.
-exact_under_load load_ours load_aplay "${LOAD_DIALS:-10}" aplay_all
+exact_under_load load_ours load_aplay "${LOAD_DIALS:-10}" aplay_bounded
 
 # Key to sound, absolute: the same press of key 5 against a click sent into a running 5 ms stream.
 declare -a key_minus_click

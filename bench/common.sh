@@ -120,7 +120,7 @@ startup() {
 
 # exact_under_load OURS REFERENCE DIALS COMMAND...: with LOAD_LOOPS (default
 # 32) busy loops running, DIALS times the keypad's dial (the sixteen keys
-# typed, start_dial) and COMMAND playing the sixteen files, in turn, each in
+# typed by start_dial, Enter in the dial box) and COMMAND playing the sixteen files, in turn, each in
 # a recording of its own; the counts heard exactly as the sixteen keys go
 # into the variables OURS and REFERENCE.
 exact_under_load() {
@@ -128,6 +128,7 @@ exact_under_load() {
   local dials=$3 loops=() r i heard
   shift 3
   exact_ours=0 exact_ref=0
+  click_at "$wid" $dial_box # Enter dials from there
   for ((i = 0; i < ${LOAD_LOOPS:-32}; i++)); do (while :; do :; done) & loops+=($!); done
   # The recorder itself starts late on a busy machine: 1.5 s more before each dial.
   for ((r = 0; r < dials; r++)); do

@@ -120,43 +120,31 @@ startup() {
 
 # exact_under_load OURS REFERENCE DIALS COMMAND...: with LOAD_LOOPS (default
 # 32) busy loops running, DIALS times the keypad's dial (the sixteen keys
-# typed by start_dial, Enter in the dial box) and COMMAND playing the sixteen files, in turn, each in
-# a recording of its own; the counts heard exactly as the sixteen keys go
-# into the variables OURS and REFERENCE.
+# typed by start_dial, Enter in the dial box) and COMMAND playing the sixteen
+# files, in turn, each in a recording of its own; the counts heard exactly as
+# the sixteen keys go into the variables OURS and REFERENCE.
 exact_under_load() {
   local -n exact_ours=$1 exact_ref=$2
-  local dials=$3 loops=() r i heard
+  local dials=$3 r
   shift 3
   exact_ours=0 exact_ref=0
-  click_at "$wid" $dial_box # Enter dials from there
-  for ((i = 0; i < ${LOAD_LOOPS:-32}; i++)); do (while :; do :; done) & loops+=($!); done
-  # The recorder itself starts late on a busy machine: 1.5 s more before each dial.
-  for ((r = 0; r < dials; r++)); do
+  # heard_exactly WHO COMMAND...: whether the sixteen keys are heard while COMMAND runs.
+  heard_exactly() {
+    local who=$1 heard
+    shift
     start_recording "$work/load.raw"
-    sleep 1.5
-    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} dial
-    stop_recording
-    heard=$(decoded "$work/load.raw")
-    [ -n "${LOAD_LOG:-}" ] && echo "keypad: $heard" >>"$LOAD_LOG"
-    [ "$heard" = '1234567890*#ABCD' ] && exact_ours=$((exact_ours + 1))
-    start_recording "$work/load.raw"
-    sleep 1.5
+    sleep 1.5 # the recorder itself starts late on a busy machine
     "$@" >/dev/null 2>&1 || true
     stop_recording
     heard=$(decoded "$work/load.raw")
-    [ -n "${LOAD_LOG:-}" ] && echo "reference: $heard" >>"$LOAD_LOG"
-    [ "$heard" = '1234567890*#ABCD' ] && exact_ref=$((exact_ref + 1))
+    [ -n "${LOAD_LOG:-}" ] && echo "$who: $heard" >>"$LOAD_LOG"
+    [ "$heard" = '1234567890*#ABCD' ]
+  }
+  click_at "$wid" $dial_box # Enter dials from there
+  start_busy "${LOAD_LOOPS:-32}"
+  for ((r = 0; r < dials; r++)); do
+    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} heard_exactly keypad dial && exact_ours=$((exact_ours + 1))
+    heard_exactly reference "$@" && exact_ref=$((exact_ref + 1))
   done
-  kill "${loops[@]}" 2>/dev/null || true
-  wait "${loops[@]}" 2>/dev/null || true
-}
-
-# idle_cost PID SECONDS -> "MS SWITCHES": the CPU time and context switches
-# of every thread of PID over SECONDS.
-idle_cost() {
-  local ms0 sw0 ms1 sw1
-  read -r ms0 sw0 < <(cost_of "$1")
-  sleep "$2"
-  read -r ms1 sw1 < <(cost_of "$1")
-  echo "$((ms1 - ms0)) $((sw1 - sw0))"
+  stop_busy
 }

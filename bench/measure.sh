@@ -16,10 +16,10 @@ aplay_bounded() { (cd "$tones" && timeout -k 3 15 aplay -q "${files[@]}"); }
 declare -a ours one_aplay per_file key_minus_aplay
 start_dial
 # Idle: 30 s before the first key, then 30 s after a dial has ended.
-read -r before_ms before_sw < <(idle_cost "$APP_PID" "${IDLE_S:-30}")
+read -r before_ms before_sw < <(cost_over "$APP_PID" "${IDLE_S:-30}")
 dial
 sleep 1
-read -r after_ms after_sw < <(idle_cost "$APP_PID" "${IDLE_S:-30}")
+read -r after_ms after_sw < <(cost_over "$APP_PID" "${IDLE_S:-30}")
 for ((r = 0; r < RUNS; r++)); do
   gap_of ours dial
   gap_of one_aplay aplay_all

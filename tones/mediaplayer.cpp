@@ -118,6 +118,18 @@ DeviceThread& TMediaPlayer::device()
     return *device_;
 }
 
+// Waits for the device's job and throws what it threw, or that the device
+// does not respond.
+void TMediaPlayer::finishJob()
+{
+    DeviceThread& line = device();
+    if (!line.Finish()) {
+        lostDevice();
+        throw EMCIDeviceError(mciDeviceNoAnswer);
+    }
+    line.Rethrow();
+}
+
 // The device stopped answering: it is let go with its thread, and the next
 // key opens a fresh one.
 void TMediaPlayer::lostDevice()
@@ -138,20 +150,11 @@ void TMediaPlayer::Open()
     std::shared_ptr<ToneSource> source;
     if (!FileName.empty())
         source = OpenToneSource(FileName);
-    DeviceThread& line = device();
     // The start-up's open may still be under way: its outcome counts first.
-    if (!line.Finish()) {
-        lostDevice();
-        throw EMCIDeviceError(mciDeviceNoAnswer);
-    }
-    line.Rethrow();
+    finishJob();
     auto kept = std::make_shared<bool>(false);
-    line.Start([source, kept](std::unique_ptr<WaveOut>& out, const PlayStop&) { *kept = openOutput(out, source.get()); });
-    if (!line.Finish()) {
-        lostDevice();
-        throw EMCIDeviceError(mciDeviceNoAnswer);
-    }
-    line.Rethrow();
+    device_->Start([source, kept](std::unique_ptr<WaveOut>& out, const PlayStop&) { *kept = openOutput(out, source.get()); });
+    finishJob();
     keptDevice_ = *kept;
     source_ = std::move(source);
     deviceOpen_ = true;

@@ -79,6 +79,7 @@ private:
     void setError(int code, const std::string& detail = {});
     void endPlay();
     DeviceThread& device();
+    void finishJob();
     void lostDevice();
 
     std::unique_ptr<DeviceThread> device_; // owns the output, kept across files

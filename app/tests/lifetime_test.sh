@@ -9,6 +9,17 @@ tones=$(mktemp -d)
 trap 'rm -rf "$tones"' EXIT
 "$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
 
+# ok_then_heard BOX WHAT: OK on the error box BOX, then key 8 of the window
+# $wid is clicked and heard.
+ok_then_heard() {
+  xdotool windowfocus --sync "$1" key Return
+  sleep 0.5
+  start_recording "$tones/next.raw"
+  click_at "$wid" ${key_at[8]}
+  sleep 0.5
+  expect_heard 8 "$2"
+}
+
 # Exit (a click at its position), the close box, Alt+E, SIGTERM: each ends with 0.
 for how in exit-button close-box alt-e sigterm; do
   start_pelorin "$tones"
@@ -65,12 +76,7 @@ box=$(box_beside "$wid") || fail "no error box for a key with the audio server g
 box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
 [ "$box_ms" -lt 2000 ] || fail "the error box came ${box_ms} ms after the key, not at once"
 "$SERVER" start "$PELORIN_AUDIO_DIR" || fail "the audio server did not start again"
-xdotool windowfocus --sync "$box" key Return
-sleep 0.3
-start_recording "$tones/back.raw"
-click_at "$wid" ${key_at[8]}
-sleep 0.5
-expect_heard 8 "the first key with the audio server back"
+ok_then_heard "$box" "the first key with the audio server back"
 kill -TERM "$APP_PID"
 wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "SIGTERM after the server came back: exit code $EXIT_CODE"
@@ -102,12 +108,7 @@ for when in idle mid-dial; do
   box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
   [ "$box_ms" -lt 3000 ] || fail "the error box came ${box_ms} ms after the server hung ($when)"
   "$SERVER" thaw "$PELORIN_AUDIO_DIR"
-  xdotool windowfocus --sync "$box" key Return
-  sleep 0.5
-  start_recording "$tones/thawed.raw"
-  click_at "$wid" ${key_at[8]}
-  sleep 0.5
-  expect_heard 8 "the first key after the audio server went on ($when)"
+  ok_then_heard "$box" "the first key after the audio server went on ($when)"
   pass "the audio server hung $when: the error box after ${box_ms} ms; once it goes on the next key is heard"
 done
 "$SERVER" freeze "$PELORIN_AUDIO_DIR"

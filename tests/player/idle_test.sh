@@ -23,10 +23,7 @@ start_player
 play 1.WAV
 [ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"
 sleep 1 # the stream rests a fraction of a second after the tone
-read -r ms0 switches0 < <(cost_of "$PLAYER_PID")
-sleep 30
-read -r ms1 switches1 < <(cost_of "$PLAYER_PID")
-cpu_ms=$((ms1 - ms0)) switches=$((switches1 - switches0))
+read -r cpu_ms switches < <(cost_over "$PLAYER_PID" 30)
 state=$("$server" state "$PELORIN_AUDIO_DIR" | tr '\n' ' ')
 [ "$cpu_ms" -le 50 ] || fail "idle for 30 s after a tone the player used ${cpu_ms} ms of CPU"
 [ "$switches" -le 60 ] || fail "idle for 30 s after a tone the player woke $switches times"

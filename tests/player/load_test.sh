@@ -8,15 +8,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/e2e.sh"
 : "${PLAYFILES:?}" "${PELORIN_TONES:?}"
 work=$(mktemp -d)
-loops=()
-trap 'kill "${loops[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_busy; rm -rf "$work"' EXIT
 "$PELORIN_TONES" make "$work" >/dev/null || fail "cannot make tone files"
 cd "$work" || exit 1
 files=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
 files=("${files[@]/%/.WAV}")
 
 busy=$((8 * $(nproc)))
-for ((i = 0; i < busy; i++)); do (while :; do :; done) & loops+=($!); done
+start_busy "$busy"
 for round in 1 2 3; do
   start_recording "$work/rec.raw"
   sleep 1 # the recorder, too, starts late on a busy machine

@@ -136,12 +136,32 @@ ends_at_once() {
   pass "$how during a dial ends it at once with exit code 0 (after ${#heard} tones, ${ended_ms} ms)"
 }
 
-# cost_of PID: prints the CPU time (ms) and the context switches that every
-# thread of PID has had so far.
+# cost_over PID SECONDS: prints the CPU time (ms) and the context switches
+# that every thread of PID has over SECONDS.
+cost_over() {
+  local ms0 sw0 ms1 sw1
+  read -r ms0 sw0 < <(cost_of "$1")
+  sleep "$2"
+  read -r ms1 sw1 < <(cost_of "$1")
+  echo "$((ms1 - ms0)) $((sw1 - sw0))"
+}
 cost_of() {
   local ticks
   ticks=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
   echo "$((ticks * 1000 / $(getconf CLK_TCK))) $(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }')"
+}
+
+# start_busy N: starts N busy loops (BUSY_PIDS); stop_busy stops them.
+start_busy() {
+  local i
+  BUSY_PIDS=()
+  for ((i = 0; i < $1; i++)); do (while :; do :; done) & BUSY_PIDS+=($!); done
+}
+stop_busy() {
+  [ -n "${BUSY_PIDS+set}" ] && [ ${#BUSY_PIDS[@]} -gt 0 ] || return 0
+  kill "${BUSY_PIDS[@]}" 2>/dev/null || true
+  wait "${BUSY_PIDS[@]}" 2>/dev/null || true
+  BUSY_PIDS=()
 }
 
 # start_player: starts the player's driver ($PLAYFILES lines) in the working

@@ -16,6 +16,7 @@ done
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libasound2-dev libsndfile1-dev libspandsp-dev
+  libwayland-dev     # asking a Wayland compositor whether it draws window frames
   libasound2-plugins # ALSA's default PCM reaching PulseAudio or PipeWire
   fonts-liberation2  # a sans-serif with the metrics the window is laid out for
 )
@@ -28,6 +29,9 @@ if [ $test = 1 ]; then
     alsa-utils                  # aplay, the benchmarks' reference player
     desktop-file-utils appstream dpkg-dev file man-db # validating and packaging a desktop install
     dbus-daemon at-spi2-core python3-pyatspi        # the accessibility bus, as a screen reader uses it
+    orca speech-dispatcher espeak-ng                # the screen reader itself, its speech captured
+    gnome-shell mutter sway grim wtype xwayland x11-xserver-utils # the Wayland desktops, run headless
+    qt6-wayland                                     # Qt's Wayland plugin, as the package recommends
   )
 fi
 if [ $windows = 1 ]; then

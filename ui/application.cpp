@@ -131,6 +131,6 @@ void TApplication::ReportStartupFailure(const std::exception& error)
     const std::string text = StartupFailureText(error);
     std::fprintf(stderr, "Anwendungsfehler: %s\n", text.c_str());
     std::fflush(stderr);
-    if (Application)
+    if (Application && Application->toolkit_) // no box while the window system itself fails to start
         Application->toolkit_->ShowBox(nullptr, "Anwendungsfehler", text);
 }

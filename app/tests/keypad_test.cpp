@@ -105,7 +105,6 @@ private Q_SLOTS:
         for (const auto& [label, key] : named) {
             auto* l = Widget(Form1)->findChild<QLabel*>(QString::fromLatin1(label));
             auto* k = Widget(Form1)->findChild<QPushButton*>(QString::fromLatin1(key));
-            QCOMPARE(l->buddy(), k);
             QCOMPARE(k->accessibleDescription(), l->text());
         }
         for (const char* key : {"Button1", "ButtonAst", "ButtonPound"})

@@ -69,13 +69,10 @@ for name, letters in keys.items():
         fail("no key named %s" % name)
     if key.description != letters:
         fail("%s is described as '%s', not '%s'" % (name, key.description, letters))
-    if letters:
-        label = named(keypad, letters, pyatspi.ROLE_LABEL)
-        targets = [t for r in label.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABEL_FOR
-                   for t in (r.getTarget(i) for i in range(r.getNTargets()))]
-        if key not in targets:
-            fail("the label %s is not tied to %s" % (letters, name))
-print("PASS: twelve keys named, each with its letters as description and tied to their label", flush=True)
+    # A reader says a labelled-by label before the name: "JKL five" instead of "five, JKL".
+    if any(r.getRelationType() == pyatspi.RELATION_LABELLED_BY for r in key.getRelationSet()):
+        fail("%s is labelled by its letters, which a reader would say first" % name)
+print("PASS: twelve keys named, each with its letters as description, none labelled by them", flush=True)
 
 # six is pressed while five plays: like a click, it waits for five to end.
 press(named(keypad, "five", pyatspi.ROLE_PUSH_BUTTON))
@@ -93,9 +90,14 @@ print("PASS: Press on five and six, and on Dial (default, Press bound to %s) wit
 # seven has no tone file: the error box.
 press(named(keypad, "seven", pyatspi.ROLE_PUSH_BUTTON))
 box = wait_for("no error box", lambda: find(app, lambda a: a.getRole() == pyatspi.ROLE_ALERT))
-if "7.WAV" not in box.description or not box.description.endswith("."):
-    fail("the box's description is '%s', not its message" % box.description)
-print("PASS: the error box describes its message: %s" % box.description, flush=True)
+message = find(box, lambda a: a.getRole() == pyatspi.ROLE_LABEL and "7.WAV" in a.name)
+if message is None or not message.name.endswith("."):
+    fail("the box holds no message naming 7.WAV and ending in a full stop")
+if box.description:
+    fail("the box's description '%s' would have its message read twice" % box.description)
+if not box.getState().contains(pyatspi.STATE_MODAL):
+    fail("the error box is not modal")
+print("PASS: the modal error box holds its message once: %s" % message.name, flush=True)
 press(named(keypad, "four", pyatspi.ROLE_PUSH_BUTTON))  # refused behind the box
 time.sleep(0.6)
 ok = wait_for("no OK on the box", lambda: find(box, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON))

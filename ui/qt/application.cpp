@@ -9,6 +9,7 @@
 #include "ui/qt/accessible.h"
 #include "ui/qt/inputhold.h"
 #include "ui/qt/peers.h"
+#include "ui/qt/platform.h"
 #include "ui/qt/widget.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ class QtToolkit final : public TToolkit {
 public:
     QtToolkit(int& argc, char** argv) : qt_(argc, argv)
     {
+        start_.Done();
         QIcon icon;
         for (const int size : {16, 32, 48, 64, 128, 256})
             icon.addFile(QStringLiteral(":/icons/pelorin-%1.png").arg(size), QSize(size, size));
@@ -130,8 +132,7 @@ public:
         QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromLocal8Bit(text.c_str()),
                         QMessageBox::Ok, parent);
         box.setObjectName(QStringLiteral("ErrorBox"));
-        // A screen reader reads the message when the box appears, and names its icon.
-        box.setAccessibleDescription(box.text());
+        // A screen reader reads the message when the box appears; it names the icon.
         if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
             icon->setAccessibleName(QStringLiteral("Error"));
         box.exec();
@@ -173,6 +174,7 @@ public:
     }
 
 private:
+    QtPlatformStart start_;
     QtApplication qt_;
     TInputHold hold_;
     QObject context_;

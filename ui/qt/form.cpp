@@ -9,7 +9,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScreen>
 
 namespace {
@@ -147,11 +146,10 @@ void QtForm::Finish()
 {
     setFixedSize(size());
     for (TControl* c : form_.TabOrder()) {
-        if (auto* label = dynamic_cast<TLabel*>(c); label && label->FocusControl()) {
-            QWidget* named = Widget(label->FocusControl());
-            ::Widget<QLabel>(label)->setBuddy(named); // the accessibility relation label-for / labelled-by
-            named->setAccessibleDescription(QText(label->FocusControl()->AccessibleDescription()));
-        }
+        // A key's letters are its description, read after its name. No buddy:
+        // a screen reader reads a labelled-by label before the name.
+        if (auto* label = dynamic_cast<TLabel*>(c); label && label->FocusControl())
+            Widget(label->FocusControl())->setAccessibleDescription(QText(label->FocusControl()->AccessibleDescription()));
         if (c->CanFocus()) {
             controls_.insert(Widget(c), c);
             Widget(c)->installEventFilter(this);

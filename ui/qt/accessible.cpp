@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -38,8 +39,25 @@ private:
     QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
+// The error box, which Qt's own interface never calls modal. A reader reads
+// its title, then its message from the text beside the icon.
+class ErrorBox final : public QAccessibleWidget {
+public:
+    explicit ErrorBox(QMessageBox* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.modal = widget()->isModal();
+        return s;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("QMessageBox"))
+        if (auto* box = qobject_cast<QMessageBox*>(object))
+            return new ErrorBox(box);
     if (className == QLatin1String("QPushButton"))
         if (auto* b = qobject_cast<QPushButton*>(object); b && b->isDefault())
             return new DefaultButton(b);

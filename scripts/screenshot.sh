@@ -13,6 +13,7 @@ export PELORIN=$top/build/app/pelorin TONES=$top/build/tool/pelorin-tones OUT=$o
   "$TONES" make "$dir"
   start_pelorin "$dir"
   wid=$(window_of Pelorin) || fail "no window"
+  xdotool mousemove 0 0 # no key under the pointer
   xdotool windowfocus --sync "$wid" type "$TEXT"
   sleep 0.2
   import -window "$wid" "$OUT"

@@ -16,7 +16,7 @@ done
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libasound2-dev libsndfile1-dev libspandsp-dev
-  libwayland-dev     # asking a Wayland compositor whether it draws window frames
+  libwayland-dev libxcb1-dev # asking the compositor or window manager about window frames
   libasound2-plugins # ALSA's default PCM reaching PulseAudio or PipeWire
   fonts-liberation2  # a sans-serif with the metrics the window is laid out for
 )

@@ -130,7 +130,8 @@ private Q_SLOTS:
         watcher.whileShown = [] { Widget<QPushButton>(Form1->Button4)->click(); };
         Application->Dispatch([] { throw Exception("The line is busy"); });
         QCOMPARE(watcher.boxes.size(), std::size_t(1));
-        QCOMPARE(watcher.boxes.front().description, QStringLiteral("The line is busy."));
+        QCOMPARE(watcher.boxes.front().text, QStringLiteral("The line is busy."));
+        QVERIFY(watcher.boxes.front().description.isEmpty()); // a reader would read the message twice
         QVERIFY(!ranBehind);
         QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->Button7));
         Widget<QPushButton>(Form1->Button4)->click();

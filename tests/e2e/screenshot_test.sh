@@ -12,6 +12,8 @@ trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 start_pelorin "$work/tones"
 wid=$(window_of Pelorin) || true
 [ -n "$wid" ] || fail "no window titled Pelorin"
+# The pointer away from the keys: a desktop starts it at the screen's centre, over a key.
+xdotool mousemove 0 0
 xdotool windowfocus --sync "$wid" type "0800 555-1234"
 # The caret blinks: a picture taken while it is off is taken again.
 for try in 1 2 3; do

@@ -22,7 +22,7 @@ struct ShownBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
-    QString description; // what a screen reader reads
+    QString description; // what a screen reader reads after the text
 };
 
 // Closes each modal message box with its OK button as soon as it appears.

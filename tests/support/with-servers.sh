@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command with its own sound server (and, with --display, its own X
-# server), each stopped by its PID when the command ends.
-#   with-servers.sh [--display] -- COMMAND [ARGS...]
+# server, with --desktop NAME a headless desktop session: tests/support/desktop.sh),
+# each stopped by its PID when the command ends.
+#   with-servers.sh [--display | --desktop NAME] -- COMMAND [ARGS...]
 # PELORIN_AUDIO chooses the sound server: pulse (the default) or pipewire.
 # The command sees a private HOME whose .asoundrc routes ALSA's "default" PCM
 # to that server, PULSE_SERVER (PulseAudio) or DBUS_SESSION_BUS_ADDRESS
 # (PipeWire), PELORIN_AUDIO_DIR (to stop, restart or record the server with
 # audio-server.sh), PELORIN_NO_AUDIO (VAR=VALUE words that make a client find
-# no server) and, with --display, DISPLAY.
+# no server) and, with --display, DISPLAY; with --desktop, what a program of
+# that session sees (DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE, ...) and
+# PELORIN_DESKTOP_DIR (for desktop.sh eval and shot).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-display=0
+display=0 desktop=
 while [ $# -gt 0 ]; do
   case $1 in
   --display) display=1; shift ;;
+  --desktop) desktop=$2; shift 2 ;;
   --) shift; break ;;
   *) break ;;
   esac
@@ -21,6 +25,7 @@ done
 work=$(mktemp -d /tmp/pelorin-test.XXXXXX)
 xvfb_pid=
 cleanup() {
+  [ -n "$desktop" ] && "$here/desktop.sh" stop "$work/desktop"
   "$here/audio-server.sh" stop "$work/run" --all || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
@@ -51,6 +56,12 @@ if [ $display = 1 ]; then
     echo "with-servers: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1
   fi
   export DISPLAY=:$(cat "$work/display")
+  unset QT_QPA_PLATFORM
+fi
+if [ -n "$desktop" ]; then
+  "$here/desktop.sh" start "$work/desktop" "$desktop" || exit 1
+  set -a; . "$work/desktop/desktop.env"; set +a
+  export PELORIN_DESKTOP_DIR=$work/desktop
   unset QT_QPA_PLATFORM
 fi
 

@@ -6,6 +6,7 @@
 
 #include "ui/qt/peers.h"
 #include "ui/qt/widget.h"
+#include "ui/qt/x11frame.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -112,13 +113,19 @@ TRect QtForm::Screen() const
 
 TRect QtForm::Frame() const
 {
-    const_cast<QtForm*>(this)->winId(); // the frame is known once the native window exists
-    return rectOf(frameGeometry());
+    auto* self = const_cast<QtForm*>(this);
+    self->winId(); // the frame is known once the native window exists
+    if (!frame_)
+        frame_ = X11FrameExtents(*self);
+    return rectOf(*frame_ ? geometry().marginsAdded(**frame_) : frameGeometry());
 }
 
 void QtForm::MoveTo(int left, int top)
 {
-    move(left, top);
+    if (frame_ && *frame_)
+        setGeometry(QRect(QPoint(left + (*frame_)->left(), top + (*frame_)->top()), size())); // the client area
+    else
+        move(left, top);
 }
 
 void QtForm::Show()

@@ -6,8 +6,10 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QMargins>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 QString QText(std::string_view utf8);
@@ -38,6 +40,8 @@ protected:
 private:
     TForm& form_;
     QHash<const QObject*, TControl*> controls_;
+    // The window manager's frame, asked for once before the first show.
+    mutable std::optional<std::optional<QMargins>> frame_;
 };
 
 // A widget for one row of the layout table, its parent's already made.

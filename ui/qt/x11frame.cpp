@@ -73,8 +73,10 @@ std::optional<QMargins> X11FrameExtents(QWidget& window)
     for (int look = 0; look < kLooks; ++look) {
         if (const auto r = property(c, id, extents, XCB_ATOM_CARDINAL);
             r && r->format == 32 && xcb_get_property_value_length(r.get()) >= 16) {
+            // Left, right, top, bottom, in the screen's pixels; Qt places the window in its own.
             const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
-            return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // left, right, top, bottom
+            const qreal scale = window.devicePixelRatioF();
+            return QMargins(qRound(v[0] / scale), qRound(v[2] / scale), qRound(v[1] / scale), qRound(v[3] / scale));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }

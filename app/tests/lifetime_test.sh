@@ -124,6 +124,7 @@ pass "SIGTERM with the audio server hung ends with 0"
 start_pelorin "$tones" $PELORIN_NO_AUDIO
 box=$(window_of Anwendungsfehler) || true
 [ -n "$box" ] || fail "no start-up failure box"
+[ "$(xdotool getwindowname "$box")" = Anwendungsfehler ] || fail "the start-up failure box is titled '$(xdotool getwindowname "$box")'"
 [ -z "$(xdotool search --onlyvisible --name '^Pelorin$' 2>/dev/null)" ] || fail "the keypad window was shown"
 xdotool windowfocus --sync "$box" key Return
 wait_exit "$APP_PID"

@@ -112,8 +112,9 @@ public:
 
     void SetTitle(const std::string& title) override
     {
+        // No display name: Qt would add it to every window title, the
+        // start-up report's "Anwendungsfehler" among them.
         QCoreApplication::setApplicationName(QString::fromStdString(title));
-        QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
     }
 
     void RunLoop() override { QApplication::exec(); }

@@ -35,7 +35,7 @@ start_gnome() {
   mkdir -p "$dir" "$runtime" && chmod 700 "$runtime"
   # Xwayland's socket folder must be writable by all, as on any desktop.
   [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
-  [ -w /tmp/.X11-unix ] || { echo "desktop: /tmp/.X11-unix is not writable" >&2; return 1; }
+  [ "$(stat -c %a /tmp/.X11-unix)" = 1777 ] || { echo "desktop: /tmp/.X11-unix is not of mode 1777" >&2; return 1; }
   for bus in bus sysbus; do
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/$bus" >/dev/null 2>&1 &
     echo $! >"$dir/$bus.pid"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program's life: the caption, the ways it ends and their exit codes,
-# and a start without an audio device.
+# and a start without an audio device or without a window system.
 set -uo pipefail
 . "$(dirname "$0")/../../tests/support/e2e.sh"
 SERVER=$(cd "$(dirname "$0")/../../tests/support" && pwd)/audio-server.sh
@@ -141,3 +141,17 @@ kill -TERM "$APP_PID"
 wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 1 ] || fail "SIGTERM on the start-up failure box: exit code $EXIT_CODE"
 pass "SIGTERM on the start-up failure box ends with 1"
+
+# No window system to start on: exit code 1 and one line naming the cause, never Qt's abort.
+for how in "no display" "no such plugin"; do
+  case $how in
+  "no display") start_pelorin "$tones" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM; cause="neither WAYLAND_DISPLAY nor DISPLAY" ;;
+  "no such plugin") start_pelorin "$tones" QT_QPA_PLATFORM=nonesuch; cause='"nonesuch"' ;;
+  esac
+  wait_exit "$APP_PID"
+  [ "$EXIT_CODE" = 1 ] || fail "$how: exit code $EXIT_CODE, not 1"
+  said=$(grep -v '^ALSA lib' "$APP_ERR")
+  [ "$(wc -l <<<"$said")" = 1 ] && [[ $said == "Anwendungsfehler: "*"Cannot open a window: "*"$cause"* ]] ||
+    fail "$how: standard error says: $said"
+  pass "$how: exit code 1 and one line: $said"
+done

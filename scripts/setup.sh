@@ -31,6 +31,7 @@ if [ $test = 1 ]; then
     dbus-daemon at-spi2-core python3-pyatspi        # the accessibility bus, as a screen reader uses it
     orca speech-dispatcher espeak-ng                # the screen reader itself, its speech captured
     gnome-shell mutter xwayland libglib2.0-bin      # GNOME, run headless and asked over gdbus; mutter frames windows for Orca
+    sway wtype grim                                 # a wlroots desktop, its keyboard and its pictures
     qt6-wayland                                     # Qt's Wayland plugin, as the package recommends
   )
 fi

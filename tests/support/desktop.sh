@@ -147,18 +147,22 @@ print(json.dumps({"screen": rect(screen), "windows": [{
     "modal": None, "transientFor": None} for v in views(tree)]}))'
 }
 
-# wayland_keys KEY...: xdotool's key names through wtype, which may drop the
-# first key of each call while the window takes its new keyboard: a Shift
-# goes first, with time to take it.
+# wayland_input ARGS...: wtype, which may drop the first key of each call
+# while the window takes its new keyboard: a Shift goes first, with time to
+# take it. x_input ARGS...: xdotool on the session's X display.
+wayland_input() { WAYLAND_DISPLAY=$(session WAYLAND_DISPLAY) wtype -P Shift_L -s 150 -p Shift_L "$@"; }
+x_input() { DISPLAY=$(session DISPLAY) XAUTHORITY=$(session XAUTHORITY) xdotool "$@"; }
+
+# wayland_keys KEY...: xdotool's key names through wtype.
 wayland_keys() {
   local key mods args m
   for key in "$@"; do
-    args=(-P Shift_L -s 150 -p Shift_L) mods=()
+    args=() mods=()
     while [[ $key == *+* ]]; do mods+=("${key%%+*}"); key=${key#*+}; done
     for m in "${mods[@]}"; do args+=(-M "$m"); done
     if [ ${#key} = 1 ]; then args+=("$key"); else args+=(-k "$key"); fi
     for m in "${mods[@]}"; do args+=(-m "$m"); done
-    WAYLAND_DISPLAY=$(session WAYLAND_DISPLAY) wtype "${args[@]}" || return 1
+    wayland_input "${args[@]}" || return 1
   done
 }
 
@@ -188,10 +192,9 @@ start)
 windows) "${which}_windows" ;;
 keys)
   shift 2
-  if [ "$which" = sway ]; then wayland_keys "$@"; else DISPLAY=$(session DISPLAY) XAUTHORITY=$(session XAUTHORITY) xdotool key "$@"; fi ;;
+  if [ "$which" = sway ]; then wayland_keys "$@"; else x_input key "$@"; fi ;;
 type)
-  if [ "$which" = sway ]; then WAYLAND_DISPLAY=$(session WAYLAND_DISPLAY) wtype -P Shift_L -s 150 -p Shift_L -d 20 "${3:?TEXT}"
-  else DISPLAY=$(session DISPLAY) XAUTHORITY=$(session XAUTHORITY) xdotool type --delay 20 "${3:?TEXT}"; fi ;;
+  if [ "$which" = sway ]; then wayland_input -d 20 "${3:?TEXT}"; else x_input type --delay 20 "${3:?TEXT}"; fi ;;
 shot)
   file=$(realpath -m "${3:?FILE}")
   if [ "$which" = sway ]; then

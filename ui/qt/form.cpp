@@ -115,15 +115,14 @@ TRect QtForm::Frame() const
 {
     auto* self = const_cast<QtForm*>(this);
     self->winId(); // the frame is known once the native window exists
-    if (!frame_)
-        frame_ = X11FrameExtents(*self);
-    return rectOf(*frame_ ? geometry().marginsAdded(**frame_) : frameGeometry());
+    frame_ = X11FrameExtents(*self);
+    return rectOf(frame_ ? geometry().marginsAdded(*frame_) : frameGeometry());
 }
 
 void QtForm::MoveTo(int left, int top)
 {
-    if (frame_ && *frame_)
-        setGeometry(QRect(QPoint(left + (*frame_)->left(), top + (*frame_)->top()), size())); // the client area
+    if (frame_)
+        setGeometry(QRect(QPoint(left + frame_->left(), top + frame_->top()), size())); // the client area
     else
         move(left, top);
 }

@@ -40,8 +40,9 @@ protected:
 private:
     TForm& form_;
     QHash<const QObject*, TControl*> controls_;
-    // The window manager's frame, asked for once before the first show.
-    mutable std::optional<std::optional<QMargins>> frame_;
+    // The window manager's frame, asked for before the first show; none
+    // where it does not say (no manager, or no X window).
+    mutable std::optional<QMargins> frame_;
 };
 
 // A widget for one row of the layout table, its parent's already made.

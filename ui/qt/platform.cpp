@@ -8,7 +8,6 @@
 
 #include <wayland-client.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>

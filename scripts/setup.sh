@@ -27,7 +27,7 @@ if [ $test = 1 ]; then
     multimon-ng sox             # the DTMF decoder that judges what was heard
     xvfb xdotool x11-utils imagemagick libx11-dev libxtst-dev # a real window, driven and photographed
     alsa-utils                  # aplay, the benchmarks' reference player
-    desktop-file-utils appstream dpkg-dev file man-db # validating and packaging a desktop install
+    desktop-file-utils appstream dpkg-dev file man-db lintian # validating and packaging a desktop install
     dbus-daemon at-spi2-core python3-pyatspi        # the accessibility bus, as a screen reader uses it
     orca speech-dispatcher espeak-ng                # the screen reader itself, its speech captured
     gnome-shell mutter xwayland libglib2.0-bin      # GNOME, run headless and asked over gdbus; mutter frames windows for Orca

@@ -47,9 +47,11 @@ wrong = [what for what, bad in [
     ("has no close box", keypad["close"] is False), ("can be maximized", keypad["maximize"]),
     ("can be resized", keypad["resize"]), ("draws its own frame", keypad["ownFrame"]),
     ("has a client area of %dx%d, not 115x218" % tuple(keypad["client"][2:]), keypad["client"][2:] != [115, 218]),
-    ("is at %d,%d, not centred at %d,%d" % (x, y, *centre), abs(x - centre[0]) > 1 or abs(y - centre[1]) > 1)] if bad]
+    ("is at %d,%d, not centred at %d,%d" % (x, y, *centre), abs(x - centre[0]) > 1 or abs(y - centre[1]) > 1),
+    # what ties the window to its menu entry: the class its StartupWMClass names, or the desktop id itself
+    ("is of class %s" % keypad["appClass"], keypad["appClass"] != ("Pelorin" if keypad["x11"] else "org.pelorin.Pelorin"))] if bad]
 if wrong: print("the keypad " + ", ".join(wrong) + ": " + json.dumps(keypad)); sys.exit(1)'
-pass "the keypad has its title, no maximize, a fixed 115x218 client area, centred on the screen"
+pass "the keypad has its title, no maximize, a fixed 115x218 client area, centred on the screen, the menu entry's class"
 
 # The focus starts in the dial box: 12 is heard, then 7, whose file is gone, brings the box.
 start_recording "$work/dial.raw"

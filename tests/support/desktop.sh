@@ -121,7 +121,8 @@ gnome_windows() {
         frame: rect(w.get_frame_rect()), client: rect(w.frame_rect_to_client_rect(w.get_frame_rect())),
         close: w.can_close(), maximize: w.can_maximize(), resize: w.resizeable, ownFrame: w.is_client_decorated(),
         modal: w.get_window_type() === Meta.WindowType.MODAL_DIALOG,
-        transientFor: w.get_transient_for() ? w.get_transient_for().get_title() : null })) };
+        transientFor: w.get_transient_for() ? w.get_transient_for().get_title() : null,
+        x11: w.get_client_type() === Meta.WindowClientType.X11, appClass: w.get_wm_class() })) };
   })()'
 }
 
@@ -144,7 +145,8 @@ screen = next(o for o in tree["nodes"] if o["type"] == "output")["rect"]
 print(json.dumps({"screen": rect(screen), "windows": [{
     "frame": rect(v["rect"]), "client": client(v), "close": None, "maximize": None,
     "resize": None if v["type"] == "floating_con" else True, "ownFrame": v["border"] == "csd",
-    "modal": None, "transientFor": None} for v in views(tree)]}))'
+    "modal": None, "transientFor": None, "x11": v.get("shell") == "xwayland",
+    "appClass": v.get("app_id") or v.get("window_properties", {}).get("class")} for v in views(tree)]}))'
 }
 
 # wayland_input ARGS...: wtype, which may drop the first key of each call

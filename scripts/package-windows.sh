@@ -3,10 +3,11 @@
 #   ./scripts/package-windows.sh [win32|win64]
 #   win32 (default): build-windows/pelorin-VERSION-win32.zip and -win32-setup.exe
 #   win64:           build-win64/pelorin-VERSION-win64.zip and -win64-setup.exe
-# The zip holds the stripped program with the standard tones beside it,
-# README.txt and LICENSE.txt; the installer installs the same files. Both are
-# put together in the build's stage/ folder. The tones are made by the Linux
-# pelorin-tones (build/tool/pelorin-tones).
+# The zip holds one folder, pelorin-VERSION-win32/ (or -win64/), so that it
+# unpacks into a folder of its own: in it the stripped program with the
+# standard tones beside it, README.txt and LICENSE.txt. The installer installs
+# the same files. Both are put together in the build's stage/ folder. The
+# tones are made by the Linux pelorin-tones (build/tool/pelorin-tones).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:-win32}
@@ -27,7 +28,11 @@ mkdir -p "$stage"
 "$tones" make "$stage" >/dev/null
 sed "s/VERSION/$version/; s/\$/\r/" "$top/packaging/windows/README.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
-(cd "$stage" && zip -q -X "$zip" pelorin.exe ./*.WAV README.txt LICENSE.txt)
+# The stage under the zip's folder name, through a link: zip stores what it points to.
+folder=pelorin-$version-$name links=$(mktemp -d)
+trap 'rm -rf "$links"' EXIT
+ln -s "$stage" "$links/$folder"
+(cd "$links" && zip -q -X "$zip" "$folder/" "$folder/pelorin.exe" "$folder"/*.WAV "$folder/README.txt" "$folder/LICENSE.txt")
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$top/data/icons/pelorin.ico" ${target:+-DTARGET=$target} \
   -DOUTFILE="$setup" "$top/packaging/windows/pelorin.nsi" >/dev/null
 echo "package-windows: made $zip and $setup"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows program: build-windows/app/pelorin.exe, a 32-bit PE GUI
 # executable linked statically, cross-compiled with mingw-w64, and its download
-# (scripts/package-windows.sh): build-windows/pelorin-VERSION-win32.zip (the
-# program with the standard tones beside it) and build-windows/pelorin-VERSION-win32-setup.exe.
+# (scripts/package-windows.sh): build-windows/pelorin-VERSION-win32.zip (one
+# folder: the program with the standard tones beside it) and
+# build-windows/pelorin-VERSION-win32-setup.exe.
 #   ./scripts/windows.sh          installs what is missing (scripts/setup.sh --windows), builds
+#   ./scripts/windows.sh --run    builds, then starts the keypad under Wine in
+#                                 its staged folder, beside the tones (needs DISPLAY)
 #   ./scripts/windows.sh --test   also runs its tests under Wine
 #   ./scripts/windows.sh --bench [RUNS]   prints the Windows benchmark table
 #                                 instead (bench/measure-windows.sh)
@@ -11,20 +14,25 @@
 # download, and for the tests and the benchmark the X helpers and the reader
 # of recordings.
 # A machine that cannot run 32-bit code (some virtual machines) cannot run
-# the 32-bit Wine either: the tests then run the same sources built for
-# 64-bit Windows (build-win64/) under the 64-bit Wine, and say so.
+# the 32-bit Wine either: --run and the tests then run the same sources built
+# for 64-bit Windows (build-win64/) under the 64-bit Wine, and say so.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-} runs=${2:-5}
+testing=
 case $mode in
 '') "$top/scripts/setup.sh" --windows ;;
---test | --bench) "$top/scripts/setup.sh" --windows --test ;;
-*) echo "usage: windows.sh [--test | --bench [RUNS]]" >&2; exit 2 ;;
+--run)
+  # Checked before the build, so that a start without a display costs nothing.
+  [ -n "${DISPLAY:-}" ] || { echo "windows: --run needs an X display (DISPLAY is not set)" >&2; exit 1; }
+  "$top/scripts/setup.sh" --windows ;;
+--test | --bench) testing=1; "$top/scripts/setup.sh" --windows --test ;;
+*) echo "usage: windows.sh [--run | --test | --bench [RUNS]]" >&2; exit 2 ;;
 esac
 
 host=(pelorin-tones)
-[ -n "$mode" ] && host+=(wm-close tonespans waitmap keypress)
-cmake -S "$top" -B "$top/build" ${mode:+-DBUILD_TESTING=ON} >/dev/null
+[ -n "$testing" ] && host+=(wm-close tonespans waitmap keypress)
+cmake -S "$top" -B "$top/build" ${testing:+-DBUILD_TESTING=ON} >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target "${host[@]}" >/dev/null
 
 build() { # FOLDER TOOLCHAIN
@@ -46,7 +54,7 @@ if /usr/lib/wine/wine --version >/dev/null 2>&1; then
   run=win32 WINE=/usr/lib/wine/wine
   WINE_NOTE="the 32-bit program under the 32-bit Wine $("$WINE" --version)."
 else
-  echo "windows: this machine cannot run 32-bit programs; the tests run the 64-bit build under the 64-bit Wine"
+  echo "windows: this machine cannot run 32-bit programs; the 64-bit build runs under the 64-bit Wine instead"
   build build-win64 mingw-w64-x86_64.cmake
   "$top/scripts/package-windows.sh" win64
   run=win64 WINE=/usr/lib/wine/wine64
@@ -54,6 +62,15 @@ else
 fi
 runbuild=$top/build-windows
 [ $run = win64 ] && runbuild=$top/build-win64
+
+if [ "$mode" = --run ]; then
+  # A prefix of its own, kept between runs (only the first start sets it up),
+  # and the machine's own sound and display, as a person's Wine would have.
+  export WINE WINESERVER WINEPREFIX=$runbuild/wineprefix-run WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  echo "windows: starting $runbuild/stage/pelorin.exe under $("$WINE" --version) (prefix $WINEPREFIX)"
+  cd "$runbuild/stage"
+  exec "$WINE" "$runbuild/stage/pelorin.exe"
+fi
 
 # A fresh prefix for the tests or the benchmark. No window manager runs under
 # Xvfb: Wine draws every frame itself, so that the message boxes have their

@@ -6,15 +6,22 @@ Unicode true
 Target ${TARGET}
 !endif
 SetCompressor /SOLID lzma
+; Sharp text on a scaled screen rather than a blurred bitmap stretched by Windows.
+ManifestDPIAware true
 !include "FileFunc.nsh"
 
 Name "Pelorin"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelorin"
 OutFile "${OUTFILE}"
 !if "${TARGET}" == "amd64-unicode"
 InstallDir "$PROGRAMFILES64\Pelorin"
 !else
 InstallDir "$PROGRAMFILES\Pelorin"
 !endif
+; Run again, the installer updates Pelorin where it is installed, wherever
+; that was chosen, instead of putting a second copy into Program Files. /D
+; still wins over both.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Pelorin"
@@ -25,8 +32,6 @@ VIAddVersionKey "FileDescription" "Pelorin setup"
 VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The Pelorin developers"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
-
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelorin"
 
 Page directory
 Page instfiles

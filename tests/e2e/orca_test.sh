@@ -29,15 +29,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds.
-until_ok() {
-  local end=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
-
 "$PELORIN_TONES" make "$work/tones" >/dev/null || fail "cannot make tone files"
 rm "$work/tones/7.WAV"
 

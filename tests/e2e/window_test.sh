@@ -28,14 +28,10 @@ box = next((w for w in ws if w is not keypad), None)
 }
 
 # windows N: waits up to 15 s until the compositor has N windows titled Pelorin.
-windows() {
-  local i
-  for ((i = 0; i < 150; i++)); do
-    [ "$(desktop windows 2>/dev/null | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["windows"]))' 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
+count_is() {
+  [ "$(desktop windows 2>/dev/null | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["windows"]))' 2>/dev/null)" = "$1" ]
 }
+windows() { until_ok 15 count_is "$1"; }
 
 start_pelorin "$work/tones"
 windows 1 || fail "no window titled Pelorin: $(desktop windows)"

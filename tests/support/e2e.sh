@@ -151,6 +151,15 @@ cost_of() {
   echo "$((ticks * 1000 / $(getconf CLK_TCK))) $(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }')"
 }
 
+# until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds.
+until_ok() {
+  local end=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
 # start_busy N: starts N busy loops (BUSY_PIDS); stop_busy stops them.
 start_busy() {
   local i

@@ -12,8 +12,10 @@
 #                                each window titled Pelorin, as JSON:
 #                                {"screen": [x, y, w, h], "windows": [{"frame",
 #                                "client": [x, y, w, h], "close", "maximize",
-#                                "resize", "ownFrame", "modal", "transientFor"}]},
-#                                null where the desktop has no such fact
+#                                "resize", "ownFrame", "modal", "transientFor",
+#                                "x11" (an X window), "appClass" (its X class
+#                                or Wayland app id)}]}, null where the desktop
+#                                has no such fact
 #   desktop.sh keys DIR KEY...   presses keys (xdotool's names: Return, alt+e)
 #   desktop.sh type DIR TEXT     types TEXT
 #   desktop.sh shot DIR FILE     a picture of the whole screen, as PNG

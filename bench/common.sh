@@ -1,9 +1,10 @@
 # What both benchmark scripts (measure.sh, measure-windows.sh) use; sourced,
 # under with-servers.sh --display. Expects BUILD (the Linux build: the tone
 # maker and the helpers of bench/) and RUNS. Makes the tone folder both tables
-# measure with, $tones, whose sixteen files are named in $files, in a work
-# folder removed at the end.
+# measure with, $tones, whose sixteen files are named in $files (the keys
+# they play in $all_keys), in a work folder removed at the end.
 set -euo pipefail
+export PELORIN_LAYOUT=$BUILD/tests/support/layout-rects
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/support/e2e.sh"
 tonespans=$BUILD/bench/tonespans
 work=$(mktemp -d)
@@ -13,8 +14,11 @@ trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null || true; rm -rf "$work"' EX
 tones=$work/tones
 tone_ms=100 silence_ms=70
 "$BUILD/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms >/dev/null
-keys=(1 2 3 4 5 6 7 8 9 0 Ast '#' A B C D)
-files=("${keys[@]/%/.WAV}")
+# The sixteen files in the key table's order, and the keys they play, as the
+# tone tool's check lists them.
+table=$("$BUILD/tool/pelorin-tones" check "$tones")
+mapfile -t files < <(awk 'NR > 1 {print $1}' <<<"$table")
+all_keys=$(awk 'NR > 1 {printf "%s", $2}' <<<"$table")
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2); else print "n/a"}'; }
 now_ns() { date +%s%N; }
@@ -43,7 +47,7 @@ start_dial() {
   wid=$(window_of Pelorin)
   xdotool windowfocus --sync "$wid"
   click_at "$wid" $dial_box
-  xdotool type '1234567890*#ABCD'
+  xdotool type "$all_keys"
 }
 # dial: Enter in the dial box, and the wait for the dial's end (DIAL_WAIT_S, default 3.2).
 dial() { xdotool key Return; sleep "${DIAL_WAIT_S:-3.2}"; }
@@ -138,7 +142,7 @@ exact_under_load() {
     stop_recording
     heard=$(decoded "$work/load.raw")
     [ -n "${LOAD_LOG:-}" ] && echo "$who: $heard" >>"$LOAD_LOG"
-    [ "$heard" = '1234567890*#ABCD' ]
+    [ "$heard" = "$all_keys" ]
   }
   click_at "$wid" $dial_box # Enter dials from there
   start_busy "${LOAD_LOOPS:-32}"

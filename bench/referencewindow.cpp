@@ -1,6 +1,9 @@
-// The reference for the keypad's own cost: a Qt 6 window with the same
-// controls as the keypad (an edit, fourteen buttons, a group box, nine labels)
-// that also opens ALSA's default PCM, as the keypad does at start.
+// The reference for the keypad's own cost: a Qt 6 window titled "Reference"
+// with the keypad's controls, made straight from its stored layout
+// (app/layout.cpp) with plain Qt widgets in its font, that first opens ALSA's
+// default PCM as the keypad does at start and then shows the window.
+
+#include "app/layout.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +14,29 @@
 
 #include <alsa/asoundlib.h>
 
+#include <map>
+#include <string_view>
+
+namespace {
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QWidget* make(const TLayoutItem& item, QWidget* parent)
+{
+    switch (item.kind) {
+    case TControlKind::Edit: return new QLineEdit(parent);
+    case TControlKind::Button: return new QPushButton(text(item.caption), parent);
+    case TControlKind::GroupBox: return new QGroupBox(text(item.caption), parent);
+    case TControlKind::Label: return new QLabel(text(item.caption), parent);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     snd_pcm_t* pcm = nullptr;
@@ -19,18 +45,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QDialog window;
     window.setWindowTitle(QStringLiteral("Reference"));
-    window.setFixedSize(115, 218);
-    (new QLineEdit(&window))->setGeometry(5, 164, 105, 21);
-    (new QPushButton(QStringLiteral("Dial"), &window))->setGeometry(5, 190, 50, 25);
-    (new QPushButton(QStringLiteral("&Exit"), &window))->setGeometry(61, 190, 50, 25);
-    auto* box = new QGroupBox(&window);
-    box->setGeometry(5, 1, 105, 159);
-    static const char* const keys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
-    for (int i = 0; i < 12; ++i)
-        (new QPushButton(QString::fromLatin1(keys[i]), box))->setGeometry(11 + 30 * (i % 3), 23 + 36 * (i / 3), 20, 20);
-    static const char* const letters[] = {"ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "OPR"};
-    for (int i = 0; i < 9; ++i)
-        (new QLabel(QString::fromLatin1(letters[i]), box))->move(11 + 30 * ((i + 1) % 3), 9 + 36 * ((i + 1) / 3));
+    window.setFixedSize(kForm1Layout.clientWidth, kForm1Layout.clientHeight);
+    QFont font(text(kForm1Layout.font.name));
+    font.setPixelSize(-kForm1Layout.font.height);
+    window.setFont(font);
+    // A parent comes before its children in the table.
+    std::map<std::string_view, QWidget*> made{{std::string_view{}, &window}};
+    for (const TLayoutItem& item : kForm1Controls) {
+        QWidget* control = make(item, made.at(item.parent));
+        const TRect& r = item.rect;
+        control->setGeometry(r.left, r.top, r.width, r.height);
+        made[item.name] = control;
+    }
     window.show();
     const int code = QApplication::exec();
     snd_pcm_close(pcm);

@@ -3,6 +3,7 @@
 #   ./scripts/package-windows.sh [win32|win64]
 #   win32 (default): build-windows/pelorin-VERSION-win32.zip and -win32-setup.exe
 #   win64:           build-win64/pelorin-VERSION-win64.zip and -win64-setup.exe
+#   ./scripts/package-windows.sh --names win32|win64   prints the two paths, makes nothing
 # The zip holds one folder, pelorin-VERSION-win32/ (or -win64/), so that it
 # unpacks into a folder of its own: in it the stripped program with the
 # standard tones beside it, README.txt and LICENSE.txt. The installer installs
@@ -10,6 +11,8 @@
 # tones are made by the Linux pelorin-tones (build/tool/pelorin-tones).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+names=
+[ "${1:-}" = --names ] && { names=1; shift; }
 name=${1:-win32}
 case $name in
 win32) out=$top/build-windows strip=i686-w64-mingw32-strip target= ;;
@@ -20,8 +23,10 @@ tones=$top/build/tool/pelorin-tones
 for need in "$out/app/pelorin.exe" "$tones"; do
   [ -x "$need" ] || { echo "package-windows: no $need (scripts/windows.sh builds it)" >&2; exit 1; }
 done
-version=$(sed -n 's/^project(pelorin VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+# The version the build was made with, as its CMake cache keeps it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 zip=$out/pelorin-$version-$name.zip setup=$out/pelorin-$version-$name-setup.exe stage=$out/stage
+[ -n "$names" ] && { echo "$zip $setup"; exit 0; }
 rm -rf "$stage" "$zip" "$setup"
 mkdir -p "$stage"
 "$strip" -o "$stage/pelorin.exe" "$out/app/pelorin.exe"

@@ -62,7 +62,7 @@ fi
 # would remove PulseAudio and reroute the machine's sound), so the tests get
 # it unpacked into the build tree and name it in their private .asoundrc.
 if [ $test = 1 ]; then
-  pwalsa=${PELORIN_PIPEWIRE_ALSA:-$(cd "$(dirname "$0")/.." && pwd)/build/pipewire-alsa} # as audio-server.sh finds it
+  pwalsa=$("$(dirname "$0")/../tests/support/audio-server.sh" pipewire-alsa)
   if [ -z "$(find "$pwalsa" -name libasound_module_pcm_pipewire.so 2>/dev/null)" ]; then
     version=$(dpkg-query -W -f='${Version}' pipewire)
     rm -rf "$pwalsa" && mkdir -p "$pwalsa"

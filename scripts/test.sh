@@ -18,7 +18,8 @@ cmake --build "$top/build" -j"$jobs"
 if [ -n "${CI:-}" ] || [ "${PELORIN_TEST_PACKAGE:-}" = 1 ]; then
   (cd "$top/build" && cpack -G DEB >/dev/null)
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$top"/build/pelorin_*.deb
-  "$top/tests/support/with-servers.sh" --display -- "$top/tests/e2e/installed_test.sh"
+  "$top/tests/support/with-servers.sh" --display -- env PELORIN_LAYOUT="$top/build/tests/support/layout-rects" \
+    "$top/tests/e2e/installed_test.sh"
 fi
 
 # One at a time: the recordings judge timing, which a loaded machine blurs.

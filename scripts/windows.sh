@@ -31,7 +31,7 @@ case $mode in
 esac
 
 host=(pelorin-tones)
-[ -n "$testing" ] && host+=(wm-close tonespans waitmap keypress)
+[ -n "$testing" ] && host+=(wm-close layout-rects tonespans waitmap keypress)
 cmake -S "$top" -B "$top/build" ${testing:+-DBUILD_TESTING=ON} >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target "${host[@]}" >/dev/null
 
@@ -86,13 +86,13 @@ if [ "$mode" = --bench ]; then
   exec "${servers[@]}" "$runbuild/app/pelorin.exe" -- env RUNS="$runs" BUILD="$top/build" WINBUILD="$runbuild" \
     EXE32="$top/build-windows/stage/pelorin.exe" bash "$top/bench/measure-windows.sh"
 fi
-version=$(sed -n 's/^project(pelorin VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 status=0
 ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || status=1
+# shellcheck disable=SC2046 # the four paths, split
 "${servers[@]}" "$top/build-windows/stage/pelorin.exe" -- env PELORIN_TONES="$top/build/tool/pelorin-tones" \
-  "$top/tests/windows/package_test.sh" "$top/build-windows/pelorin-$version-win32.zip" \
-  "$top/build-windows/pelorin-$version-win32-setup.exe" \
-  "$runbuild/pelorin-$version-$run.zip" "$runbuild/pelorin-$version-$run-setup.exe" || status=1
+  PELORIN_LAYOUT="$top/build/tests/support/layout-rects" \
+  "$top/tests/windows/package_test.sh" $("$top/scripts/package-windows.sh" --names win32) \
+  $("$top/scripts/package-windows.sh" --names $run) || status=1
 # A test failed only by a tone that Wine split runs again (tests/windows/with-wine.sh).
 ctest --test-dir "$runbuild" --output-on-failure || status=1
 "$WINESERVER" -k 2>/dev/null || true

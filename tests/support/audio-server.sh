@@ -14,15 +14,19 @@
 #                                  16-bit mono at 22050 Hz, until SIGTERM
 #   audio-server.sh play RUNDIR    plays stdout's opposite: raw 16-bit mono at
 #                                  22050 Hz from stdin, in a 5 ms stream
+#   audio-server.sh pipewire-alsa  prints the folder PipeWire's ALSA plugin is
+#                                  unpacked into (by setup.sh --test)
 # Clients see only this server: with HOME=RUNDIR/home ALSA's "default" PCM is
 # the private route named in that .asoundrc, whatever the machine's own
 # default is; PULSE_SERVER (PulseAudio) or XDG_RUNTIME_DIR=RUNDIR (PipeWire)
 # name the server.
 set -euo pipefail
-cmd=${1:?start|stop|freeze|thaw|state|record|play} dir=${2:?RUNDIR}
+cmd=${1:?start|stop|freeze|thaw|state|record|play|pipewire-alsa}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 # PipeWire's ALSA plugin, unpacked by setup.sh --test (installing it would remove PulseAudio).
 pwalsa=${PELORIN_PIPEWIRE_ALSA:-$top/build/pipewire-alsa}
+[ "$cmd" = pipewire-alsa ] && { echo "$pwalsa"; exit 0; }
+dir=${2:?RUNDIR}
 
 server_of() { cat "$dir/server" 2>/dev/null || echo "${PELORIN_AUDIO:-pulse}"; }
 

@@ -1,5 +1,6 @@
-# Where the scripts click: the centres of the window's controls, read from its
-# stored layout (app/layout.cpp), in client coordinates; sourced by e2e.sh.
+# Where the scripts click: the centres of the window's controls, in client
+# coordinates, as the program's stored layout gives them (PELORIN_LAYOUT: the
+# tool tests/support/layout-rects, which prints it); sourced by e2e.sh.
 #   key_at[CAPTION]  a keypad key ("1" … "9", "0", "*", "#") or a button
 #                    ("Dial", "Exit")
 #   dial_box         the dial box
@@ -11,24 +12,16 @@
 declare -A key_at=()
 dial_box=
 _keys_layout() {
-  local layout left top width height name parent kind caption x y
-  local -A origin=()
-  layout=$(dirname "${BASH_SOURCE[0]}")/../../app/layout.cpp
-  # Rows: {Kind, "Name", "Parent", {left, top, width, height}, "Caption", ...}; a parent comes before its children.
-  while IFS='|' read -r kind name parent left top width height caption; do
-    x=$left y=$top
-    if [ -n "$parent" ]; then
-      read -r x y <<<"${origin[$parent]:?$parent comes after $name in $layout}"
-      x=$((x + left)) y=$((y + top))
-    fi
-    origin[$name]="$x $y"
+  local rects kind name x y width height caption
+  rects=$("${PELORIN_LAYOUT:?the layout tool, tests/support/layout-rects in the Linux build}") || return 1
+  while read -r kind name x y width height caption; do
     case $kind in
     Button) key_at[${caption//&/}]="$((x + width / 2)) $((y + height / 2))" ;;
     Edit) dial_box="$((x + width / 2)) $((y + height / 2))" ;;
     esac
-  done < <(sed -n 's/^ *{\([A-Za-z]*\), "\([^"]*\)", "\([^"]*\)", {\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)}, "\([^"]*\)".*/\1|\2|\3|\4|\5|\6|\7|\8/p' "$layout")
+  done <<<"$rects"
   [ ${#key_at[@]} = 14 ] && [ -n "$dial_box" ] ||
-    { echo "keys.sh: $layout gives ${#key_at[@]} buttons and dial box '$dial_box', not 14 and one" >&2; return 1; }
+    { echo "keys.sh: the layout gives ${#key_at[@]} buttons and dial box '$dial_box', not 14 and one" >&2; return 1; }
 }
 _keys_layout || exit 1
 unset -f _keys_layout

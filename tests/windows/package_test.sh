@@ -40,7 +40,7 @@ as_invoker() { # EXE: its manifest's trustInfo asks for the invoker's rights, no
 }
 as_invoker "$unpacked/pelorin.exe" || fail "the zip's pelorin.exe declares no asInvoker execution level"
 file "$setup" | grep -q 'PE32 executable' || fail "the installer is no Windows program"
-version=$(sed -n 's/^project(pelorin VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+version=${folder#pelorin-} version=${version%-win32} # as the download names itself
 strings -el "$setup" | grep -qx "$version" ||
   fail "the installer does not carry the version"
 for s in "$setup" "$run_setup"; do

@@ -1,7 +1,9 @@
 // The media player against the real audio path: ALSA's default PCM reaching
 // a private PulseAudio server, whose null sink is recorded and decoded.
 
+#include "tests/support/audioserver.h"
 #include "tests/support/recording.h"
+#include "tests/support/soundfile.h"
 #include "tests/support/tonedir.h"
 #include "tones/keytable.h"
 #include "tones/mediaplayer.h"

@@ -3,6 +3,7 @@
 // as the keypad does, and the errors a command-line user meets.
 
 #include "tests/support/recording.h"
+#include "tests/support/soundfile.h"
 #include "tones/keytable.h"
 
 #include <sndfile.h>

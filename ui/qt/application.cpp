@@ -130,8 +130,7 @@ public:
     void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
     {
         QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : Widget(owner);
-        QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromLocal8Bit(text.c_str()),
-                        QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Critical, QText(caption), QText(text), QMessageBox::Ok, parent);
         box.setObjectName(QStringLiteral("ErrorBox"));
         // A screen reader reads the message when the box appears; it names the icon.
         if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))

@@ -65,7 +65,7 @@ bool offer(const MSG& msg, TForm* form)
     return form->KeyDown(form->ActiveControl(), keyOf(msg.wParam), shift, typed);
 }
 
-BOOL CALLBACK closeBox(HWND hwnd, LPARAM)
+BOOL CALLBACK dismissMessageBox(HWND hwnd, LPARAM)
 {
     wchar_t cls[16]{};
     GetClassNameW(hwnd, cls, 16);
@@ -123,7 +123,7 @@ public:
     void DismissBoxes() override
     {
         // A message box waiting for OK would hold the end forever.
-        EnumThreadWindows(GetCurrentThreadId(), closeBox, 0);
+        EnumThreadWindows(GetCurrentThreadId(), dismissMessageBox, 0);
     }
 
     void BeginToneWait() override {}

@@ -5,7 +5,6 @@
 #include "ui/tonewait.h"
 
 #include <cstdio>
-#include <utility>
 
 TApplication* Application = nullptr;
 
@@ -24,6 +23,7 @@ TApplication::TApplication(int& argc, char** argv)
 {
     Application = this;
     toolkit_ = MakeToolkit(argc, argv);
+    handlers_ = std::make_unique<THandlers>(*toolkit_);
     toneWait_ = std::make_unique<TToneWait>();
 }
 
@@ -31,6 +31,7 @@ TApplication::~TApplication()
 {
     mainForm_.reset();
     toneWait_.reset();
+    handlers_.reset();
     toolkit_.reset();
     Application = nullptr;
 }
@@ -50,16 +51,13 @@ int TApplication::Run()
     return 0;
 }
 
-void TApplication::quitLoop()
+void TApplication::QuitLoop()
 {
     toolkit_->QuitLoop();
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) noexcept
 {
-    if (terminated_)
-        return;
-    ++depth_;
     try {
         handler();
     } catch (const EAbort&) {
@@ -69,22 +67,6 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept
     } catch (...) {
         if (!terminated_)
             ShowException(std::runtime_error("Unknown error"));
-    }
-    if (--depth_ > 0)
-        return;
-    if (terminated_) {
-        pressesHeld_.clear();
-        quitLoop();
-    } else if (TForm* form = std::exchange(closeHeld_, nullptr)) {
-        pressesHeld_.clear();
-        form->CloseNow();
-    } else {
-        toolkit_->HandlerDone();
-        if (!pressesHeld_.empty()) {
-            TButton* next = pressesHeld_.front();
-            pressesHeld_.pop_front();
-            next->Clicked();
-        }
     }
 }
 
@@ -97,7 +79,7 @@ void TApplication::Terminate()
     // A handler that runs gives up its wait and unwinds; the loop ends after it.
     toneWait_->Wake();
     if (!InHandler())
-        quitLoop();
+        QuitLoop();
 }
 
 std::string TApplication::BoxText(std::string_view message)

@@ -2,18 +2,18 @@
 
 // The application object: the title, the main window, the event loop, and
 // the one place where an error that leaves an event handler is shown. The
-// event loop and the boxes are the toolkit's (ui/peer.h).
+// event loop and the boxes are the toolkit's (ui/peer.h); how handlers take
+// turns, the handlers' own object (ui/handlers.h).
 
 #include "base/exception.h"
 #include "ui/form.h"
+#include "ui/handlers.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-class TButton;
 class TToneWait;
 class TToolkit;
 
@@ -45,16 +45,15 @@ public:
     int Run();
 
     // The edge where an event enters the program's code: whatever the handler
-    // throws is shown in the error box (an EAbort in silence) and the program
-    // goes on. Once the program is ending, no handler runs.
+    // throws is shown in the error box (an EAbort in silence, nothing once the
+    // program is ending) and the program goes on.
     void Dispatch(const std::function<void()>& handler) noexcept;
     void ShowException(const std::exception& error);
     // The box's text: the message with a full stop, unless empty or already ending in one.
     static std::string BoxText(std::string_view message);
-    bool InHandler() const { return depth_ > 0; }
-    // A press that comes while a handler runs (one a screen reader asks for:
-    // the toolkit holds clicks and keys itself) runs after it, in turn.
-    void HoldPress(TButton& button) { pressesHeld_.push_back(&button); }
+    // Every event's handler runs here, in turns.
+    THandlers& Handlers() { return *handlers_; }
+    bool InHandler() const { return handlers_->Running(); }
     // An error box of ours is open.
     bool BoxShown() const { return boxes_ > 0; }
 
@@ -72,21 +71,18 @@ public:
     static void ReportStartupFailure(const std::exception& error);
     static std::string StartupFailureText(const std::exception& error);
 
+    // The event loop ends and Run returns (the main window has closed).
+    void QuitLoop();
+
     // The toolkit's half, for the layer's own code.
     TToolkit& Toolkit() { return *toolkit_; }
 
 private:
-    friend class TForm;
-    void quitLoop();
-    void holdClose(TForm* form) { closeHeld_ = form; }
-
     std::unique_ptr<TToolkit> toolkit_;
+    std::unique_ptr<THandlers> handlers_;
     std::string title_;
     std::unique_ptr<TForm> mainForm_;
     std::unique_ptr<TToneWait> toneWait_;
-    TForm* closeHeld_ = nullptr;
-    std::deque<TButton*> pressesHeld_;
-    int depth_ = 0;
     int boxes_ = 0;
     bool terminated_ = false;
 };

@@ -13,11 +13,13 @@ void TButton::Clicked()
 {
     if (Application->BoxShown())
         return;
+    // A press that comes while a handler runs (one a screen reader asks for;
+    // the toolkit holds clicks and keys itself) waits with them.
     if (Application->InHandler()) {
-        Application->HoldPress(*this);
+        Application->Toolkit().HoldPress(*this);
         return;
     }
-    Application->Dispatch([this] {
+    Application->Handlers().Run([this] {
         if (OnClick)
             OnClick(this);
     });

@@ -105,7 +105,7 @@ void TForm::Rescaled()
 void TForm::Loaded()
 {
     if (OnCreate)
-        Application->Dispatch([this] { OnCreate(this); });
+        Application->Handlers().Run([this] { OnCreate(this); });
 }
 
 void TForm::SetCaption(const std::string& caption)
@@ -147,7 +147,7 @@ void TForm::CloseNow()
 {
     window_->Hide();
     if (Application->MainForm() == this)
-        Application->quitLoop();
+        Application->QuitLoop();
 }
 
 TControl* TForm::FindControl(std::string_view name) const
@@ -182,11 +182,10 @@ std::vector<TControl*> TForm::TabOrder() const
 
 void TForm::Close()
 {
-    if (Application && Application->InHandler()) {
-        Application->holdClose(this);
-        return;
-    }
-    CloseNow();
+    if (Application)
+        Application->Handlers().Close(*this);
+    else
+        CloseNow();
 }
 
 bool TForm::KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class TButton;
 class TForm;
 
 // One native control.
@@ -63,8 +64,12 @@ public:
     // Processes events until QuitLoop.
     virtual void RunLoop() = 0;
     virtual void QuitLoop() = 0;
-    // The outermost handler has returned: input held meanwhile goes on.
-    virtual void HandlerDone() = 0;
+    // A press made while a handler runs, by other means than the user's input
+    // (a screen reader's): it waits with that input, in its place.
+    virtual void HoldPress(TButton& button) = 0;
+    // The outermost handler has returned: input held meanwhile goes on, in
+    // order; with `handOver` false (a window closes, the program ends) it is dropped.
+    virtual void HandlerDone(bool handOver) = 0;
 
     // A modal box with the stop icon and one OK button, over `owner` if given.
     virtual void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) = 0;

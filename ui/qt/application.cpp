@@ -35,21 +35,10 @@ void onQuitSignal(int)
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
 }
 
-// The backstop for an error that reached Qt's dispatch past our own edge, and
-// the session manager's "die", which reaches the application as a Quit event.
+// The session manager's "die", which reaches the application as a Quit event.
 class QtApplication final : public QApplication {
 public:
     using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-            Application->ShowException(e);
-        }
-        return false;
-    }
 
 protected:
     bool event(QEvent* e) override
@@ -125,7 +114,8 @@ public:
         QCoreApplication::exit(0);
     }
 
-    void HandlerDone() override { hold_.HandlerDone(); }
+    void HoldPress(TButton& button) override { hold_.HoldPress(Widget(&button)); }
+    void HandlerDone(bool handOver) override { hold_.HandlerDone(handOver); }
 
     void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
     {

@@ -36,8 +36,16 @@ void TInputHold::EndWait()
     --waits_;
 }
 
-void TInputHold::HandlerDone()
+void TInputHold::HoldPress(QWidget* button)
 {
+    held_.push_back({nullptr, nullptr, button, true});
+    hold(true); // what the user does next waits behind it
+}
+
+void TInputHold::HandlerDone(bool handingOver)
+{
+    if (!handingOver)
+        held_.clear();
     if (held_.empty()) {
         if (waits_ == 0 && !delivering_)
             hold(false);
@@ -70,7 +78,7 @@ void TInputHold::handOver()
         if (next.key && next.window) {
             QCoreApplication::sendEvent(next.window, next.key.get());
         } else if (QWidget* w = next.clicked) {
-            if ((w->focusPolicy() & Qt::ClickFocus) && w->isEnabled())
+            if (!next.press && (w->focusPolicy() & Qt::ClickFocus) && w->isEnabled())
                 w->setFocus(Qt::MouseFocusReason);
             if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isEnabled())
                 button->click();

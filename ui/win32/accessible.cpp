@@ -145,7 +145,7 @@ public:
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
     {
         if (dynamic_cast<const TButton*>(self(child)))
-            return PostMessageW(hwnd_, kPress, 0, 0) ? S_OK : E_FAIL;
+            return PressLater(hwnd_) ? S_OK : E_FAIL;
         return standard_->accDoDefaultAction(child);
     }
 
@@ -244,4 +244,9 @@ LRESULT CALLBACK accessibleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 void MakeAccessible(HWND hwnd)
 {
     SetWindowSubclass(hwnd, accessibleProc, kSubclassId, 0);
+}
+
+bool PressLater(HWND button)
+{
+    return PostMessageW(button, kPress, 0, 0) != 0;
 }

@@ -12,3 +12,7 @@
 #include <windows.h>
 
 void MakeAccessible(HWND hwnd);
+// Presses a button once the message loop is next free: how a screen reader's
+// press is handled, after its call has returned, so that the reader does not
+// wait for the tone.
+bool PressLater(HWND button);

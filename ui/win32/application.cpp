@@ -8,9 +8,13 @@
 #include "base/win32/handle.h"
 #include "base/win32/utf16.h"
 #include "ui/peer.h"
+#include "ui/win32/accessible.h"
 #include "ui/win32/peers.h"
 
 #include <commctrl.h>
+
+#include <utility>
+#include <vector>
 
 
 namespace {
@@ -111,8 +115,15 @@ public:
 
     void QuitLoop() override { PostQuitMessage(0); }
 
-    // Input made during a tone has stayed in the queue, in order.
-    void HandlerDone() override {}
+    // The user's input made during a tone has stayed in the queue, in order;
+    // a screen reader's presses, taken from it meanwhile, are posted again.
+    void HoldPress(TButton& button) override { pressesHeld_.push_back(Handle(&button)); }
+    void HandlerDone(bool handOver) override
+    {
+        for (HWND button : std::exchange(pressesHeld_, {}))
+            if (handOver)
+                PressLater(button);
+    }
 
     void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
     {
@@ -156,6 +167,7 @@ public:
 
 private:
     KernelHandle woken_;
+    std::vector<HWND> pressesHeld_;
 };
 
 } // namespace

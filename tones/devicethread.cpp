@@ -1,5 +1,7 @@
 #include "tones/devicethread.h"
 
+#include "tones/play.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -45,7 +47,7 @@ DeviceThread::~DeviceThread()
     shared_->changed.notify_all();
     // The device closes on its thread; one that does not answer is left to it.
     if (!stuck)
-        shared_->changed.wait_for(lock, kDeviceAnswersWithin, [this] { return shared_->ended; });
+        shared_->changed.wait_for(lock, kPlayTiming.answersWithin, [this] { return shared_->ended; });
 }
 
 void DeviceThread::run(const std::shared_ptr<Shared>& shared)
@@ -107,7 +109,7 @@ bool DeviceThread::Done() const
 
 bool DeviceThread::Answering() const
 {
-    return std::chrono::steady_clock::now() - shared_->stop.LastLook() < kDeviceAnswersWithin;
+    return std::chrono::steady_clock::now() - shared_->stop.LastLook() < kPlayTiming.answersWithin;
 }
 
 void DeviceThread::Stop()

@@ -32,7 +32,7 @@ public:
     void Start(Job job);
     // The job started last has ended.
     bool Done() const;
-    // The job running now has heard from the device within kDeviceAnswersWithin.
+    // The job running now has heard from the device within the answer figure (tones/play.h).
     bool Answering() const;
     // Asks the running job to stop.
     void Stop();

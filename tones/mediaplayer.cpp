@@ -1,6 +1,7 @@
 #include "tones/mediaplayer.h"
 
 #include "tones/devicethread.h"
+#include "tones/play.h"
 #include "tones/wavedevice.h"
 
 #include <condition_variable>
@@ -171,7 +172,7 @@ void TMediaPlayer::Play()
     playing_ = std::make_shared<Outcome>();
     device_->Start([source = source_, kept = std::exchange(keptDevice_, false),
                     outcome = playing_](std::unique_ptr<WaveOut>& out, const PlayStop& stop) {
-        PlayResult result = out->Play(*source, stop);
+        PlayResult result = PlayTone(*out, *source, stop);
         // A kept device that died while idle (the sound server restarted)
         // plays nothing: the tone goes to a fresh one instead.
         if (result.code && !result.heard && kept && !stop) {
@@ -179,7 +180,7 @@ void TMediaPlayer::Play()
             try {
                 out = preparedWaveOut(*source);
                 source->Rewind();
-                result = out->Play(*source, stop);
+                result = PlayTone(*out, *source, stop);
             } catch (const EMCIDeviceError& e) {
                 outcome->reopenError = std::make_unique<EMCIDeviceError>(e);
                 result = {};

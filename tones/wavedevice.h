@@ -1,8 +1,8 @@
 #pragma once
 
 // What the media player needs of a sound backend: a tone file decoded to
-// interleaved float frames, and an output that plays one to its end. The
-// backend lives in a folder of its own (alsa/, winmm/); nothing else names it.
+// interleaved float frames, and an output that takes them. The backend lives
+// in a folder of its own (alsa/, winmm/); nothing else names it.
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +20,7 @@ public:
     virtual void Rewind() = 0;
 };
 
+// How a play ended: code 0 when the tone was heard to its end or stopped.
 struct PlayResult {
     int code = 0; // an MCIErrorCode
     std::string detail;
@@ -50,26 +51,50 @@ private:
     mutable std::atomic<Clock::rep> lastLook_{Clock::now().time_since_epoch().count()};
 };
 
-// How long a call into the device may take before the device counts as not
-// answering (a sound server that hangs), set by each backend.
-extern const std::chrono::milliseconds kDeviceAnswersWithin;
+// The device failed during a play (its sound server went away, an error it
+// cannot recover from): thrown by a WaveOut's play calls with the cause.
+struct DeviceFailure {
+    std::string detail;
+};
 
+// A sound output. The media player's play loop (tones/play.h) holds every
+// rule of a play's timing; an output only sets itself up, takes frames,
+// tells how many it has played, and waits.
 class WaveOut {
 public:
     virtual ~WaveOut() = default;
     // Sets the device up for the source's format; called before the source
     // plays. A format the device refuses throws EMCIDeviceError.
     virtual void Prepare(const ToneSource& source) = 0;
-    // Plays the source, which the device has been prepared for, from where it
-    // stands to its end and returns once the last frame has been heard, or
-    // soon after `stop` is requested.
-    virtual PlayResult Play(ToneSource& source, const PlayStop& stop) = 0;
     // Nothing has played for a while: a stream still running on silence
     // stops, so that the sound server can let the device sleep. The next
-    // Play starts it again.
+    // play starts it again.
     virtual void Rest() = 0;
     // False once the device has failed; it is then reopened before the next tone.
-    virtual bool Usable() const = 0;
+    bool Usable() const { return usable_; }
+    void Failed() { usable_ = false; }
+
+    // One play, as the play loop drives it. Each call throws DeviceFailure.
+    // How many frames the output queues at most: a tone's first read.
+    virtual long QueueFrames() const = 0;
+    // Ready to take the tone's first frame, for the format it was prepared for.
+    virtual void Begin(const ToneSource& source) = 0;
+    // Takes up to `frames` frames, as many as it has room for now; returns how many.
+    virtual long Write(const float* frames, long count) = 0;
+    // How many frames of this play have been played, silence of the output's
+    // own after the tone included.
+    virtual long long Played() = 0;
+    // The whole tone, `toneFrames`, has been written and is not yet heard to
+    // its end: where the stream must keep running it is given silence, and
+    // where a tone ends with a drain, it drains once little is left.
+    virtual void Tail(long long toneFrames) = 0;
+    // Sleeps until there is room or more has played, `most` at the longest.
+    virtual void Wait(std::chrono::microseconds most) = 0;
+    // The play ends before the tone's end: what is queued goes.
+    virtual void Drop() = 0;
+
+private:
+    bool usable_ = true;
 };
 
 // Both throw EMCIDeviceError with the cause.

@@ -6,8 +6,9 @@
 //
 // A stream whose sound server went away while it was idle looks different on
 // each route: an error, an underrun that every recovery repeats (PipeWire), or
-// a buffer that takes frames and never plays them. Each ends the play with
-// nothing heard, so the player can open a fresh device for the same tone.
+// a buffer that takes frames and never plays them (which the play loop sees
+// as a stall). Each ends the play with nothing heard, so the player can open
+// a fresh device for the same tone.
 
 #include "tones/mcierror.h"
 #include "tones/wavedevice.h"
@@ -21,20 +22,13 @@
 
 namespace {
 
-// A tone is queued whole, up to this much, before the stream starts: a
-// dropout in the middle of a tone is heard as two keys, and a busy machine
-// may not run the player's thread for a few hundred milliseconds. The sound
-// starts as soon as the queue is filled, so a longer queue costs no latency.
+// The whole of a tone up to this much is queued before the stream starts
+// (tones/play.cpp says why); periods of kPeriodUs.
 constexpr unsigned kBufferUs = 500'000;
 constexpr unsigned kPeriodUs = 10'000;
 // A tone that ends with a drain is played out to this much before the drain,
 // which does not see a stop.
 constexpr long kDrainFromUs = 40'000;
-constexpr long kChunkFrames = 1024;
-constexpr int kPollMs = 20;
-// A stream that plays nothing for this long is dead; a working one on a busy
-// machine never stalls a whole second, and a server that did so has lost the sound anyway.
-constexpr auto kStall = std::chrono::milliseconds(1000);
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
@@ -50,8 +44,6 @@ public:
         pcm_.reset(pcm);
     }
 
-    bool Usable() const override { return usable_; }
-
     // The stream's format is set only when it changes: a kept stream with
     // the last tone's format stays as it is, so that the tone follows at once.
     void Prepare(const ToneSource& source) override
@@ -65,29 +57,9 @@ public:
         if (const int err = configure(channels, rate); err < 0)
             throw EMCIDeviceError(mciDeviceOpenFailed, {}, snd_strerror(err));
         silence_.assign(static_cast<std::size_t>(periodFrames_) * channels, 0.0f);
-        buffer_.resize(static_cast<std::size_t>(bufferFrames_) * channels);
         configured_ = true;
         channels_ = channels;
         rate_ = rate;
-    }
-
-    PlayResult Play(ToneSource& source, const PlayStop& stop) override
-    {
-        Progress p;
-        if (!preparedFor(source))
-            return fail(-EINVAL, p);
-        // Decoded before the first write, so that the stream starts on as
-        // much of the tone as it holds.
-        long frames = readUpTo(source, static_cast<long>(bufferFrames_));
-        if (const int err = resume(); err < 0)
-            return fail(err, p);
-        while (frames > 0) {
-            if (const Step s = write(buffer_.data(), frames, stop, p); s != Step::Done)
-                return end(s, p);
-            p.toneFrames += frames;
-            frames = readUpTo(source, kChunkFrames);
-        }
-        return end(heardToTheEnd(stop, p), p);
     }
 
     void Rest() override
@@ -102,36 +74,99 @@ public:
             snd_pcm_drop(pcm_.get());
     }
 
-private:
-    enum class Step { Done, Stopped, Failed };
+    long QueueFrames() const override { return static_cast<long>(bufferFrames_); }
 
-    // What the stream did during this play: how much it took and played, and
-    // when it last moved.
-    struct Progress {
-        snd_pcm_sframes_t written = 0; // frames since this play's prepare, silence included
-        snd_pcm_sframes_t played = 0;  // of those, how many the stream has played
-        snd_pcm_sframes_t toneFrames = 0; // the tone's own frames written
-        std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-        bool heard = false;
-        bool recovering = false; // a recovery is not yet followed by a write that took frames
-        bool stalled = false;    // the stream played nothing for kStall
-        int err = 0;
-        std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
-    };
-
-    // Reads up to `frames` frames (at most the buffer) into buffer_.
-    long readUpTo(ToneSource& source, long frames)
+    void Begin(const ToneSource& source) override
     {
-        long got = 0;
-        while (got < frames) {
-            const long n = source.Read(buffer_.data() + got * channels_, std::min(frames - got, kChunkFrames));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        return got;
+        if (!preparedFor(source))
+            throw DeviceFailure{snd_strerror(-EINVAL)};
+        written_ = 0;
+        recovering_ = drained_ = false;
+        // Still running on the last tone's silence: the tone follows it at once.
+        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING)
+            takeBackSilence();
+        else if (const int err = snd_pcm_prepare(pcm_.get()); err < 0)
+            throw DeviceFailure{snd_strerror(err)};
     }
 
+    long Write(const float* frames, long count) override
+    {
+        for (;;) {
+            const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
+            if (room < 0) {
+                recover(static_cast<int>(room));
+                continue;
+            }
+            if (room == 0 || count == 0)
+                return 0;
+            const auto want = static_cast<snd_pcm_uframes_t>(std::min<snd_pcm_sframes_t>(room, count));
+            const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), frames, want);
+            if (n == -EAGAIN)
+                return 0;
+            if (n < 0) {
+                recover(static_cast<int>(n));
+                continue;
+            }
+            written_ += n;
+            recovering_ = recovering_ && n == 0;
+            return static_cast<long>(n);
+        }
+    }
+
+    long long Played() override
+    {
+        // An underrun once the tone is written means it has been played out.
+        if (drained_ || snd_pcm_state(pcm_.get()) == SND_PCM_STATE_XRUN)
+            return written_;
+        snd_pcm_sframes_t queued = 0;
+        if (const int err = snd_pcm_delay(pcm_.get(), &queued); err < 0) {
+            if (err == -EPIPE)
+                return written_;
+            throw DeviceFailure{snd_strerror(err)};
+        }
+        return std::max<long long>(0, written_ - queued);
+    }
+
+    // Where the route takes back queued frames, the stream is fed silence and
+    // stays running after the tone; elsewhere it drains.
+    void Tail(long long) override
+    {
+        if (drained_)
+            return;
+        const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
+        // Asked once per device, while the tone's own frames still fill the buffer.
+        if (!probed_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING && room >= static_cast<long>(periodFrames_)) {
+            Write(silence_.data(), static_cast<long>(periodFrames_));
+            probed_ = true;
+            drains_ = !takesBack();
+        }
+        if (drains_ || !probed_) {
+            drainNear();
+            return;
+        }
+        // A tone shorter than the buffer has not started the stream yet.
+        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_PREPARED)
+            snd_pcm_start(pcm_.get());
+        // Less than a period left in the buffer: one period of silence keeps it running.
+        if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) + periodFrames_ > bufferFrames_)
+            Write(silence_.data(), static_cast<long>(periodFrames_));
+    }
+
+    void Wait(std::chrono::microseconds most) override
+    {
+        // A full buffer: until a period has room (the stream's wake-up), else a sleep.
+        const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
+        if (room < 0)
+            return; // the next call recovers or ends
+        if (!drained_ && static_cast<snd_pcm_uframes_t>(room) < periodFrames_)
+            snd_pcm_wait(pcm_.get(), static_cast<int>(std::max<long long>(1, most.count() / 1000)));
+        else
+            std::this_thread::sleep_for(most);
+    }
+
+    void Drop() override { snd_pcm_drop(pcm_.get()); }
+
+private:
     // The stream's format, a buffer of kBufferUs and periods of kPeriodUs;
     // it starts with the first frame written.
     int configure(unsigned channels, unsigned rate)
@@ -174,142 +209,25 @@ private:
         return err;
     }
 
-    // Sleeps until about `frames` more frames have played, kPollMs at most,
-    // so that a stop is seen.
-    void sleepFor(snd_pcm_sframes_t frames) const
-    {
-        const long us = std::clamp<long>(static_cast<long>(frames * 1'000'000LL / rate_), 1'000, kPollMs * 1'000);
-        std::this_thread::sleep_for(std::chrono::microseconds(us));
-    }
-
-    // Writes `frames` frames, only as much as fits at a time, so that a stop
-    // is seen within kPollMs even at a very low sample rate.
-    Step write(const float* at, long frames, const PlayStop& stop, Progress& p)
-    {
-        while (frames > 0) {
-            if (stop)
-                return Step::Stopped;
-            const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
-            if (room < 0) {
-                if (!recover(static_cast<int>(room), p))
-                    return Step::Failed;
-                continue;
-            }
-            if (room == 0) {
-                if (!waitForRoom(p))
-                    return Step::Failed;
-                continue;
-            }
-            const auto want = static_cast<snd_pcm_uframes_t>(room < frames ? room : frames);
-            const snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), at, want);
-            if (n == -EAGAIN)
-                continue;
-            if (n < 0) {
-                if (!recover(static_cast<int>(n), p))
-                    return Step::Failed;
-                continue;
-            }
-            p.written += n;
-            p.recovering = p.recovering && n == 0;
-            at += n * channels_;
-            frames -= n;
-        }
-        return Step::Done;
-    }
-
-    // Waits until the last frame of the tone has been played. Where the route
-    // takes back queued frames, the stream is fed silence meanwhile and stays
-    // running after it; elsewhere it drains.
-    Step heardToTheEnd(const PlayStop& stop, Progress& p)
-    {
-        // Asked once per device, while the tone's own frames still fill the buffer.
-        if (!probed_ && snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
-            if (const Step s = write(silence_.data(), static_cast<long>(periodFrames_), stop, p); s != Step::Done)
-                return s;
-            probed_ = true;
-            drains_ = !takesBack(p);
-        }
-        if (drains_ || !probed_)
-            return drained(stop, p);
-        snd_pcm_sframes_t after = 0; // silence written after the tone's last frame
-        // A tone shorter than the buffer has not started the stream yet.
-        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_PREPARED)
-            snd_pcm_start(pcm_.get());
-        for (;;) {
-            if (stop)
-                return Step::Stopped;
-            // An underrun here means the tone has been played out.
-            if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_XRUN)
-                return Step::Done;
-            snd_pcm_sframes_t queued = 0;
-            if (const int err = snd_pcm_delay(pcm_.get(), &queued); err < 0) {
-                if (err == -EPIPE)
-                    return Step::Done;
-                p.err = err;
-                return Step::Failed;
-            }
-            // PipeWire's delay, read on a busy machine, now and then falls short
-            // of what is still to play: no stream plays faster than real time.
-            if (queued <= after && !tooSoon(p))
-                return Step::Done;
-            if (!moving(queued, p))
-                return Step::Failed;
-            const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_.get());
-            if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) + periodFrames_ > bufferFrames_) {
-                // Less than a period left in the buffer: one period of silence keeps it running.
-                const Step s = write(silence_.data(), static_cast<long>(periodFrames_), stop, p);
-                if (s != Step::Done)
-                    return s;
-                after += static_cast<snd_pcm_sframes_t>(periodFrames_);
-                continue;
-            }
-            sleepFor(std::min(queued - after, queued - static_cast<snd_pcm_sframes_t>(periodFrames_)));
-        }
-    }
-
-    // Plays out what is queued beyond the usual latency here, where a stop is
-    // seen, then drains.
-    Step drained(const PlayStop& stop, Progress& p)
+    // Once no more than the usual latency here is queued, drains.
+    void drainNear()
     {
         const auto drainFrom = static_cast<snd_pcm_sframes_t>(rate_ * kDrainFromUs / 1'000'000);
-        for (snd_pcm_sframes_t queued = 0; snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > drainFrom;) {
-            if (stop)
-                return Step::Stopped;
-            if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_XRUN)
-                return Step::Done; // played out
-            if (!moving(queued, p))
-                return Step::Failed;
-            sleepFor(queued - drainFrom);
-        }
-        if (stop)
-            return Step::Stopped;
-        if (const int err = snd_pcm_drain(pcm_.get()); err < 0) {
-            p.err = err;
-            return Step::Failed;
-        }
-        p.heard = true;
-        return Step::Done;
+        snd_pcm_sframes_t queued = 0;
+        if (snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > drainFrom)
+            return;
+        if (const int err = snd_pcm_drain(pcm_.get()); err < 0)
+            throw DeviceFailure{snd_strerror(err)};
+        drained_ = true;
     }
 
     // An underrun or a suspend is recovered from, unless the last recovery
     // has not let a single frame through since: the stream is dead.
-    bool recover(int err, Progress& p)
+    void recover(int err)
     {
-        p.err = err;
-        if (p.recovering || snd_pcm_recover(pcm_.get(), err, 1) < 0)
-            return false;
-        p.recovering = true;
-        return true;
-    }
-
-    // A full buffer that plays nothing for kStall is a dead stream.
-    bool waitForRoom(Progress& p)
-    {
-        snd_pcm_wait(pcm_.get(), kPollMs);
-        snd_pcm_sframes_t queued = 0;
-        if (snd_pcm_delay(pcm_.get(), &queued) < 0)
-            queued = p.written - p.played; // nothing new known: counts as not moving
-        return moving(queued, p);
+        if (recovering_ || snd_pcm_recover(pcm_.get(), err, 1) < 0)
+            throw DeviceFailure{snd_strerror(err)};
+        recovering_ = true;
     }
 
     // Whether the route can take back frames it has queued but not played:
@@ -317,7 +235,7 @@ private:
     // frame, is taken back at once. PipeWire's plugin holds queued frames in
     // its own buffer and can; PulseAudio's has handed them to the server
     // already (the delay does not fall), so there the silence is put back.
-    bool takesBack(Progress& p)
+    bool takesBack()
     {
         snd_pcm_sframes_t before = 0;
         snd_pcm_sframes_t after = 0;
@@ -326,10 +244,10 @@ private:
         const snd_pcm_sframes_t back = snd_pcm_rewind(pcm_.get(), periodFrames_);
         if (back <= 0)
             return false;
-        p.written -= back;
+        written_ -= back;
         if (snd_pcm_delay(pcm_.get(), &after) == 0 && before - after >= back / 2)
             return true;
-        p.written += snd_pcm_forward(pcm_.get(), static_cast<snd_pcm_uframes_t>(back));
+        written_ += snd_pcm_forward(pcm_.get(), static_cast<snd_pcm_uframes_t>(back));
         return false;
     }
 
@@ -343,83 +261,28 @@ private:
             snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min(rewindable, queued)));
     }
 
-    // Notes what the stream has played, with `queued` frames still to play;
-    // false once it has played nothing for kStall: a dead stream.
-    static bool moving(snd_pcm_sframes_t queued, Progress& p)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (p.written - queued > p.played) {
-            p.played = p.written - queued;
-            p.heard = true;
-            p.moved = now;
-        }
-        if (now - p.moved <= kStall)
-            return true;
-        p.stalled = true;
-        return false;
-    }
-
-    // Whether less time has passed since the play began than its tone lasts.
-    bool tooSoon(const Progress& p) const
-    {
-        const auto lasts = std::chrono::microseconds(p.toneFrames * 1'000'000LL / rate_);
-        return std::chrono::steady_clock::now() - p.began < lasts;
-    }
-
     bool preparedFor(const ToneSource& source) const
     {
         return configured_ && static_cast<unsigned>(source.Channels()) == channels_ &&
             static_cast<unsigned>(source.Rate()) == rate_;
     }
 
-    // Ready to take the tone's first frame.
-    int resume()
-    {
-        // Still running on the last tone's silence: the tone follows it at once.
-        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING) {
-            takeBackSilence();
-            return 0;
-        }
-        return snd_pcm_prepare(pcm_.get());
-    }
-
-    PlayResult end(Step s, const Progress& p)
-    {
-        if (s == Step::Stopped) {
-            snd_pcm_drop(pcm_.get());
-            return {};
-        }
-        if (s == Step::Failed)
-            return fail(p.err ? p.err : -EIO, p);
-        return {};
-    }
-
-    PlayResult fail(int err, const Progress& p)
-    {
-        usable_ = false;
-        if (p.stalled)
-            return {mciDeviceNoAnswer, {}, p.heard};
-        return {mciDeviceFailed, snd_strerror(err), p.heard};
-    }
-
     std::unique_ptr<snd_pcm_t, PcmCloser> pcm_;
-    std::vector<float> buffer_;
     std::vector<float> silence_;
     bool configured_ = false;
-    bool usable_ = true;
     unsigned channels_ = 0;
     unsigned rate_ = 0;
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
     bool probed_ = false;
     bool drains_ = false; // the route cannot take back silence: tones end with a drain
+    // This play: frames written since its prepare, silence included.
+    long long written_ = 0;
+    bool recovering_ = false; // a recovery is not yet followed by a write that took frames
+    bool drained_ = false;
 };
 
 } // namespace
-
-// Opening a PCM through PulseAudio's plugin, or draining one, waits for the
-// server's answer without a timeout; none takes this long on a working one.
-const std::chrono::milliseconds kDeviceAnswersWithin{2000};
 
 std::unique_ptr<WaveOut> OpenWaveOut()
 {

@@ -25,8 +25,6 @@ namespace {
 // 400 ms queued ahead: Wine's output underruns with less while the machine is busy.
 constexpr int kBuffers = 8;
 constexpr int kBufferMs = 50;
-// A device that completes nothing for this long has failed (its server went away).
-constexpr DWORD kStalledMs = 2000;
 
 // KSDATAFORMAT_SUBTYPE_PCM, for more than two channels.
 constexpr GUID kSubtypePcm{0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -54,8 +52,6 @@ public:
     }
     ~WinmmWaveOut() override { reset(); }
 
-    bool Usable() const override { return usable_; }
-
     // The device is opened again only when the format changes.
     void Prepare(const ToneSource& source) override
     {
@@ -64,14 +60,14 @@ public:
             // would take the tone without a sound: resetting an idle device
             // costs nothing and is where a lost one tells.
             if (const MMRESULT r = idle() ? reset() : MMSYSERR_NOERROR; r != MMSYSERR_NOERROR) {
-                usable_ = false;
+                Failed();
                 throw EMCIDeviceError(mciDeviceOpenFailed, {}, WaveOutErrorText(r));
             }
             return;
         }
         close();
         if (const MMRESULT r = open(source.Rate(), source.Channels()); r != MMSYSERR_NOERROR) {
-            usable_ = false;
+            Failed();
             throw EMCIDeviceError(mciDeviceOpenFailed, {}, WaveOutErrorText(r));
         }
     }
@@ -81,75 +77,70 @@ public:
     // opens it again.
     void Rest() override { close(); }
 
-    PlayResult Play(ToneSource& source, const PlayStop& stop) override
+    long QueueFrames() const override { return kBuffers * bufferFrames(); }
+
+    void Begin(const ToneSource& source) override
     {
-        if (!preparedFor(source)) {
-            usable_ = false;
-            return {mciDeviceFailed, "not prepared for the tone's format", false};
-        }
-        const long frames = std::max(1, rate_ * kBufferMs / 1000);
-        bool ended = false, heard = false;
-        std::vector<float> floats(static_cast<std::size_t>(frames * channels_));
-        DWORD lastDone = GetTickCount();
-        // A device with nothing left to play starts again with this tone's first buffer.
-        bool restart = idle();
-        // Buffers of the last tone still queued: their end says nothing of this tone.
-        std::array<bool, kBuffers> mine{};
-        for (;;) {
-            if (stop) {
-                reset();
-                return {};
-            }
-            for (std::size_t i = 0; i < buffers_.size(); ++i) {
-                Buffer& b = buffers_[i];
-                if (b.queued && (b.header.dwFlags & WHDR_DONE)) {
-                    waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
-                    b.queued = false;
-                    heard = heard || mine[i];
-                    lastDone = GetTickCount();
-                }
-                if (b.queued || ended)
-                    continue;
-                const long n = source.Read(floats.data(), frames);
-                if (n <= 0) {
-                    ended = true;
-                    continue;
-                }
-                b.samples.resize(static_cast<std::size_t>(n * channels_));
-                for (std::size_t k = 0; k < b.samples.size(); ++k)
-                    b.samples[k] = static_cast<std::int16_t>(std::lround(std::clamp(floats[k], -1.0f, 1.0f) * 32767.0f));
-                b.header = {};
-                b.header.lpData = reinterpret_cast<LPSTR>(b.samples.data());
-                b.header.dwBufferLength = static_cast<DWORD>(b.samples.size() * sizeof(std::int16_t));
-                MMRESULT r = waveOutPrepareHeader(out_.get(), &b.header, sizeof b.header);
-                if (r == MMSYSERR_NOERROR)
-                    r = waveOutWrite(out_.get(), &b.header, sizeof b.header);
-                if (r != MMSYSERR_NOERROR)
-                    return fail(r, heard);
-                b.queued = mine[i] = true;
-                if (std::exchange(restart, false)) {
-                    started_ = std::chrono::steady_clock::now();
-                    startFrames_ = written_;
-                }
-                written_ += static_cast<unsigned long long>(n);
-            }
-            const bool busy = std::any_of(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
-            if (ended && !busy)
-                return {}; // the last buffer is done: its last sample has been played
-            // The device's position tells the end sooner than the last buffer's
-            // completion; the next tone then follows at once. Buffers still
-            // marked queued are taken back by the next play.
-            if (ended && playedTo(written_))
-                return {};
-            if (busy && GetTickCount() - lastDone > kStalledMs) {
-                reset();
-                usable_ = false;
-                return {mciDeviceNoAnswer, {}, heard};
-            }
-            // Looks at `stop` at least every 20 ms, and at the position every 2 ms near the end.
-            WaitForSingleObject(done_.get(), ended ? 2 : 20);
-        }
+        if (!preparedFor(source))
+            throw DeviceFailure{"not prepared for the tone's format"};
+        // Buffers of the last tone may still be queued: this tone's frames
+        // come after theirs.
+        reclaim();
+        base_ = written_;
     }
+
+    long Write(const float* frames, long count) override
+    {
+        reclaim();
+        long taken = 0;
+        for (Buffer& b : buffers_) {
+            if (b.queued || taken == count)
+                continue;
+            const long n = std::min(count - taken, bufferFrames());
+            b.samples.resize(static_cast<std::size_t>(n * channels_));
+            const float* from = frames + taken * channels_;
+            for (std::size_t k = 0; k < b.samples.size(); ++k)
+                b.samples[k] = static_cast<std::int16_t>(std::lround(std::clamp(from[k], -1.0f, 1.0f) * 32767.0f));
+            b.header = {};
+            b.header.lpData = reinterpret_cast<LPSTR>(b.samples.data());
+            b.header.dwBufferLength = static_cast<DWORD>(b.samples.size() * sizeof(std::int16_t));
+            MMRESULT r = waveOutPrepareHeader(out_.get(), &b.header, sizeof b.header);
+            if (r == MMSYSERR_NOERROR)
+                r = waveOutWrite(out_.get(), &b.header, sizeof b.header);
+            if (r != MMSYSERR_NOERROR)
+                throw DeviceFailure{WaveOutErrorText(r)};
+            b.queued = true;
+            written_ += static_cast<unsigned long long>(n);
+            taken += n;
+        }
+        return taken;
+    }
+
+    // The device's position tells the end sooner than the last buffer's
+    // completion, so that the next tone follows at once; buffers still
+    // marked queued then are taken back by the next play.
+    long long Played() override
+    {
+        reclaim();
+        if (idle())
+            return static_cast<long long>(written_ - base_);
+        MMTIME t{};
+        t.wType = TIME_SAMPLES;
+        if (waveOutGetPosition(out_.get(), &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES)
+            return 0;
+        // The position is a 32-bit count that wraps; compared within its range.
+        const auto past = static_cast<LONG>(t.u.sample - static_cast<DWORD>(base_));
+        return std::clamp<long long>(past, 0, static_cast<long long>(written_ - base_));
+    }
+
+    void Tail(long long) override {}
+
+    void Wait(std::chrono::microseconds most) override
+    {
+        WaitForSingleObject(done_.get(), static_cast<DWORD>(std::max<long long>(1, most.count() / 1000)));
+    }
+
+    void Drop() override { reset(); }
 
 private:
     struct Buffer {
@@ -163,22 +154,16 @@ private:
         return out_ && source.Rate() == rate_ && source.Channels() == channels_;
     }
 
-    // Whether the device has played `frames` frames since it was opened or reset.
-    bool playedTo(unsigned long long frames)
+    long bufferFrames() const { return std::max(1, rate_ * kBufferMs / 1000); }
+
+    // Buffers the device is done with are its again.
+    void reclaim()
     {
-        // Wine's position counts the frames handed on to the sound server, up
-        // to a tenth of a second before they are heard: no device plays faster
-        // than the time since it started allows.
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
-        if (static_cast<unsigned long long>(ms.count()) * static_cast<unsigned long long>(rate_) <
-            (frames - startFrames_) * 1000)
-            return false;
-        MMTIME t{};
-        t.wType = TIME_SAMPLES;
-        if (waveOutGetPosition(out_.get(), &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES)
-            return false;
-        // The position is a 32-bit count that wraps; compare within its range.
-        return static_cast<LONG>(t.u.sample - static_cast<DWORD>(frames)) >= 0;
+        for (Buffer& b : buffers_)
+            if (b.queued && (b.header.dwFlags & WHDR_DONE)) {
+                waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
+                b.queued = false;
+            }
     }
 
     MMRESULT open(int rate, int channels)
@@ -203,7 +188,7 @@ private:
             out_.reset(h);
             rate_ = rate;
             channels_ = channels;
-            written_ = startFrames_ = 0;
+            written_ = base_ = 0;
         }
         return r;
     }
@@ -221,7 +206,7 @@ private:
         if (!out_)
             return MMSYSERR_NOERROR;
         const MMRESULT r = waveOutReset(out_.get());
-        written_ = startFrames_ = 0;
+        written_ = base_ = 0;
         for (Buffer& b : buffers_)
             if (b.queued) {
                 waveOutUnprepareHeader(out_.get(), &b.header, sizeof b.header);
@@ -236,29 +221,15 @@ private:
         out_.reset();
     }
 
-    PlayResult fail(MMRESULT r, bool heard)
-    {
-        reset();
-        usable_ = false;
-        return {mciDeviceFailed, WaveOutErrorText(r), heard};
-    }
-
     KernelHandle done_; // signalled by the device, so it outlives out_
     WaveOutHandle out_;
     int rate_ = 0, channels_ = 0;
     unsigned long long written_ = 0; // frames given to the device since it was opened or reset
-    // When the device last started from idle, and the frames written before then.
-    std::chrono::steady_clock::time_point started_{};
-    unsigned long long startFrames_ = 0;
-    bool usable_ = true;
+    unsigned long long base_ = 0;    // of those, the ones before this play's
     std::array<Buffer, kBuffers> buffers_{};
 };
 
 } // namespace
-
-// Wine sets up its sound driver on the first open in a new prefix, which has
-// taken about 10 s here.
-const std::chrono::milliseconds kDeviceAnswersWithin{15000};
 
 std::unique_ptr<WaveOut> OpenWaveOut()
 {

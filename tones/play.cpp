@@ -1,0 +1,124 @@
+#include "tones/play.h"
+
+#include "tones/mcierror.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Later reads, once the first has filled the output's queue.
+constexpr long kChunkFrames = 1024;
+
+// What the output has played of this play, and since when it has not moved.
+class Progress {
+public:
+    explicit Progress(int rate) : rate_(rate) {}
+
+    // Notes what the output has played; false once it has played nothing
+    // for the stall figure while frames wait: a dead stream.
+    bool Moving(long long played)
+    {
+        const auto now = Clock::now();
+        if (played > played_) {
+            played_ = played;
+            moved_ = now;
+        }
+        return now - moved_ <= kPlayTiming.stallAfter;
+    }
+    bool Heard() const { return played_ > 0; }
+
+    // No output plays faster than real time: a tone of `frames` frames cannot
+    // have been heard to its end before as long has passed since its play
+    // began, whatever the device says (PipeWire's delay, read on a busy
+    // machine, now and then falls short; Wine's position counts what was
+    // handed on to the sound server, before it is heard).
+    bool TooSoon(long long frames) const { return Clock::now() - began_ < duration(frames); }
+
+    // How long to sleep near the tone's end: until it may have been heard,
+    // within a look and no less than a millisecond.
+    std::chrono::microseconds UntilEnd(long long frames) const
+    {
+        const auto left = std::max(duration(frames - played_), duration(frames) - (Clock::now() - began_));
+        return std::clamp(std::chrono::duration_cast<std::chrono::microseconds>(left), std::chrono::microseconds(1000),
+                          std::chrono::microseconds(kLookEvery));
+    }
+
+private:
+    Clock::duration duration(long long frames) const
+    {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(frames * 1'000'000LL / rate_));
+    }
+
+    int rate_;
+    const Clock::time_point began_ = Clock::now();
+    Clock::time_point moved_ = began_;
+    long long played_ = 0;
+};
+
+// Reads up to `frames` frames into `buffer`.
+long readUpTo(ToneSource& source, std::vector<float>& buffer, long frames)
+{
+    buffer.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(source.Channels()));
+    long got = 0;
+    while (got < frames) {
+        const long n = source.Read(buffer.data() + got * source.Channels(), std::min(frames - got, kChunkFrames));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
+PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop)
+{
+    Progress progress(source.Rate());
+    try {
+        // The stream starts on as much of the tone as it holds: a dropout in
+        // the middle of a tone is heard as two keys, and a busy machine may
+        // not run this thread for a few hundred milliseconds. Decoded before
+        // the output begins, which may take back what still plays of the last
+        // tone's silence.
+        std::vector<float> buffer;
+        long pending = readUpTo(source, buffer, out.QueueFrames());
+        out.Begin(source);
+        long long written = 0;
+        long at = 0;
+        for (;;) {
+            if (stop) {
+                out.Drop();
+                return {};
+            }
+            if (pending > 0) {
+                const long taken = out.Write(buffer.data() + at * source.Channels(), pending);
+                at += taken;
+                pending -= taken;
+                written += taken;
+                if (pending == 0 && (pending = readUpTo(source, buffer, kChunkFrames)) > 0) {
+                    at = 0;
+                    continue;
+                }
+            }
+            const long long played = out.Played();
+            if (pending == 0 && played >= written && !progress.TooSoon(written))
+                return {};
+            if (!progress.Moving(played)) {
+                out.Failed();
+                return {mciDeviceNoAnswer, {}, progress.Heard()};
+            }
+            if (pending > 0) {
+                out.Wait(kLookEvery);
+            } else {
+                out.Tail(written);
+                out.Wait(progress.UntilEnd(written));
+            }
+        }
+    } catch (const DeviceFailure& failure) {
+        out.Failed();
+        return {mciDeviceFailed, failure.detail, progress.Heard()};
+    }
+}

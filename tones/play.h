@@ -1,0 +1,40 @@
+#pragma once
+
+// Every rule of a play's timing, for every sound backend: the loop that reads
+// a tone, gives it to the output, looks for a stop and decides when the tone
+// has been heard to its end, or that the device has died.
+
+#include "tones/wavedevice.h"
+
+#include <chrono>
+
+// The figures that differ by platform, side by side.
+struct PlayTiming {
+    // A call into the device that takes longer: the device does not answer.
+    std::chrono::milliseconds answersWithin;
+    // A stream that has been given frames and plays none for this long is dead.
+    std::chrono::milliseconds stallAfter;
+};
+#ifdef _WIN32
+// Wine sets up its sound driver on the first open in a new prefix, which has
+// taken about 10 s here. The wave-audio device reports progress only by its
+// position and by 50 ms buffers coming back, which Wine's driver returns in
+// bursts, so it is given twice as long as a stream that reports its delay.
+inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(15000), std::chrono::milliseconds(2000)};
+#else
+// Opening a PCM through PulseAudio's plugin, or draining one, waits for the
+// server's answer without a timeout; none takes 2 s on a working one. A
+// working stream on a busy machine never stalls a whole second, and a server
+// that did so has lost the sound anyway.
+inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)};
+#endif
+
+// How often a play looks at its stop, at the longest.
+inline constexpr std::chrono::milliseconds kLookEvery{20};
+
+// Plays the source from where it stands to its end on `out`, prepared for
+// its format; returns once the last frame has been heard, or soon after
+// `stop` is requested. A device failure marks `out` failed and asks nothing
+// more of it (one whose server hangs would not answer even a drop): it is
+// closed before the next tone.
+PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop);

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # The media player and its sound backend, judged by ear: every encoding of a
 # table of WAV files made by sox plays as a tone the decoder hears; a repeated
-# key is heard three times; each bad file gives its error at once. The same
-# table for every platform: PLAYFILES is the driver (for Windows, run under Wine).
+# key is heard three times; each bad file gives its error at once, and the
+# tones around it are heard. The same table for every platform: PLAYFILES is
+# the driver (for Windows, run under Wine).
 #   PLAYFILES=... player_test.sh      (under with-servers.sh)
 set -uo pipefail
+# Root reads every file: run as root, the table runs without that right, and
+# so does all it starts (a wineserver included), so that a file no one may
+# read is refused as it is for a user.
+if [ "$(id -u)" = 0 ] && [ -z "${PELORIN_NO_DAC:-}" ]; then
+  drop=-dac_override,-dac_read_search
+  exec env PELORIN_NO_DAC=1 setpriv --inh-caps="$drop" --bounding-set="$drop" "$0" "$@"
+fi
 . "$(dirname "$0")/../support/e2e.sh"
 : "${PLAYFILES:?}"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill "${REC_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 # DTMF 5 (770 + 1336 Hz) for 0.1 s, then 0.07 s of silence, in each encoding.
@@ -20,6 +28,7 @@ tone() { # NAME SOX-OUTPUT-OPTIONS...
 encodings=(
   "pcm8.wav -r 8000 -b 8 -e unsigned-integer"
   "pcm16.wav -r 8000 -b 16 -e signed-integer"
+  "pcm16-stereo.wav -r 44100 -c 2 -b 16 -e signed-integer"
   "pcm24-96k-stereo.wav -r 96000 -c 2 -b 24 -e signed-integer"
   "pcm32.wav -r 44100 -b 32 -e signed-integer"
   "float32.wav -r 22050 -b 32 -e floating-point"
@@ -67,24 +76,34 @@ pass "a repeated key is heard each time"
 # mapper refuses 16). No sample rate serves: PulseAudio and PipeWire refuse
 # more than 384 kHz, where Wine's PulseAudio driver aborts the program.
 mkdir "$work/dir.wav"
+mkfifo "$work/fifo.wav"
 : >"$work/empty.wav"
 head -c 60 pcm16.wav >"$work/truncated.wav"
 head -c 3000 /dev/urandom >"$work/garbage.wav"
+printf 'RIFF\x24\0\0\0WAVEfmt garbage that is no format chunk' >"$work/corrupt.wav"
+head -c 64 /dev/zero >"$work/unreadable.wav"
+chmod 200 "$work/unreadable.wav"
 tone ch100.wav -r 8000 -c 100 -b 16 -e signed-integer
 bad=(
   'missing.wav|"missing.wav".*does not exist'
   'dir.wav|"dir.wav".*not a regular file'
+  'unreadable.wav|"unreadable.wav".*not readable'
   'empty.wav|"empty.wav".*not a sound file'
   'garbage.wav|"garbage.wav".*not a sound file'
+  'corrupt.wav|"corrupt.wav".*not a sound file'
   'ch100.wav|audio device cannot be opened'
 )
+# Windows has no FIFO in its file system (Wine's open fails with an invalid parameter).
+[ -z "${WINEPREFIX:-}" ] && bad+=('fifo.wav|"fifo.wav".*not a regular file')
 for b in "${bad[@]}"; do
   name=${b%%|*} cause=${b#*|}
+  start_recording "$work/rec.raw"
   start=$(date +%s%N)
   out=$(timeout 10 $PLAYFILES play pcm16.wav "$name" pcm16.wav 2>&1 | tr -d "\r")
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   grep -q "^error $name: .*$cause" <<<"$out" || fail "$name: $out"
   [ "$(grep -c "^played pcm16.wav" <<<"$out")" = 2 ] || fail "around $name a tone did not play: $out"
+  expect_heard 55 "the tones around $name"
   pass "$name: $(sed -n "s/^error $name: //p" <<<"$out") (${ms} ms in all)"
 done
 # A file cut short plays what it has, or is refused; it never hangs.

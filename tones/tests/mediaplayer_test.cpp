@@ -16,10 +16,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -61,33 +57,6 @@ QString failedOpen(TMediaPlayer& player, const QString& path)
     return QStringLiteral("(nothing raised)");
 }
 
-// The same in a child process running as nobody.
-QString failedOpenAsNobody(const QString& path)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return QStringLiteral("(no pipe)");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string message = "(cannot give up root)";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            TMediaPlayer player;
-            message = failedOpen(player, path).toStdString();
-        }
-        [[maybe_unused]] const auto n = ::write(fds[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray out;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, n);
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return QString::fromLocal8Bit(out);
-}
-
 } // namespace
 
 class MediaPlayerTest : public QObject {
@@ -119,90 +88,6 @@ private Q_SLOTS:
         QCOMPARE(recording.StopAndDecode(), QStringLiteral("55"));
     }
 
-    void everyEncodingPlays_data()
-    {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<int>("rate");
-        QTest::addColumn<int>("channels");
-        QTest::newRow("8-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 8000 << 1;
-        QTest::newRow("24-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 8000 << 1;
-        QTest::newRow("32-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 8000 << 1;
-        QTest::newRow("float") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 8000 << 1;
-        QTest::newRow("mu-law") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 8000 << 1;
-        QTest::newRow("A-law") << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 8000 << 1;
-        QTest::newRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 8000 << 1;
-        QTest::newRow("MS ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM) << 8000 << 1;
-        QTest::newRow("16-bit stereo 44.1 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2;
-        QTest::newRow("16-bit 6 channels 48 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 48000 << 6;
-    }
-    void everyEncodingPlays()
-    {
-        QFETCH(int, format);
-        QFETCH(int, rate);
-        QFETCH(int, channels);
-        const QString path = tones.File(QStringLiteral("encoded.WAV"));
-        writeTone(path, format, rate, channels, 0.2, 852, 1477); // the pair of "9"
-        TMediaPlayer player;
-        Recording recording;
-        const qint64 ms = playWaited(player, path);
-        QVERIFY2(player.Error() == 0, player.ErrorMessage().c_str());
-        QVERIFY(ms >= 190);
-        QCOMPARE(recording.StopAndDecode(), QStringLiteral("9"));
-    }
-
-    void badFileRaisesAndTheNextPlays_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("missing") << "missing" << "the file does not exist";
-        QTest::newRow("empty") << "empty" << "not a sound file";
-        QTest::newRow("corrupt") << "corrupt" << "not a sound file";
-        QTest::newRow("FIFO") << "fifo" << "not a regular file";
-        QTest::newRow("directory") << "directory" << "not a regular file";
-        QTest::newRow("unreadable") << "unreadable" << "not readable";
-    }
-    void badFileRaisesAndTheNextPlays()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, cause);
-        const QString path = tones.File(kind + QStringLiteral(".WAV"));
-        const QByteArray local = path.toLocal8Bit();
-        QFile::remove(path);
-        if (kind == QLatin1String("empty") || kind == QLatin1String("corrupt") || kind == QLatin1String("unreadable")) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            if (kind == QLatin1String("corrupt"))
-                f.write(QByteArray("RIFF\x24\x00\x00\x00WAVEfmt garbage that is no format chunk", 48));
-            if (kind == QLatin1String("unreadable"))
-                f.write(QByteArray(64, 'x'));
-        }
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(local.constData(), 0600), 0);
-        if (kind == QLatin1String("directory"))
-            QVERIFY(QDir().mkpath(path));
-        // Root reads every file: there a child that has given up root tries it.
-        const bool asNobody = kind == QLatin1String("unreadable") && ::geteuid() == 0;
-        if (kind == QLatin1String("unreadable"))
-            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        if (asNobody)
-            QVERIFY(QFile::setPermissions(tones.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                            QFileDevice::ExeOther));
-
-        TMediaPlayer player;
-        playWaited(player, tones.File(QStringLiteral("1.WAV")));
-        const QString message = asNobody ? failedOpenAsNobody(path) : failedOpen(player, path);
-        QVERIFY2(message.contains(path) && message.contains(cause), qPrintable(message));
-
-        Recording recording;
-        const qint64 ms = playWaited(player, tones.File(QStringLiteral("8.WAV")));
-        QVERIFY2(player.Error() == 0, player.ErrorMessage().c_str());
-        QVERIFY(ms >= kToneMs * 97 / 100);
-        QCOMPARE(recording.StopAndDecode(), QStringLiteral("8"));
-        QDir(path).removeRecursively();
-        QFile::remove(path);
-    }
-
     void statesFromBareDeviceToFileAndClosed()
     {
         TMediaPlayer player;
@@ -215,6 +100,13 @@ private Q_SLOTS:
         player.FileName = tones.File(QStringLiteral("2.WAV")).toStdString();
         player.Open();
         QCOMPARE(player.State(), TMPState::FileOpen);
+        // A file that cannot be played leaves the player closed, with the
+        // file named (the by-ear table has every kind of bad file).
+        const QString missing = tones.File(QStringLiteral("missing.WAV"));
+        const QString message = failedOpen(player, missing);
+        QVERIFY2(message.contains(missing) && message.contains(QLatin1String("does not exist")), qPrintable(message));
+        player.FileName = tones.File(QStringLiteral("2.WAV")).toStdString();
+        player.Open();
         player.Close();
         QCOMPARE(player.State(), TMPState::Closed);
     }

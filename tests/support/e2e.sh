@@ -49,6 +49,7 @@ wait_exit() {
 
 # click_at WINDOW X Y: a left click at client position X,Y (for example ${key_at[5]}).
 click_at() {
+  [ $# = 3 ] || fail "click_at: no position to click (PELORIN_LAYOUT: the layout tool, tests/support/layout-rects in the Linux build)"
   xdotool mousemove --window "$1" $(($2 + CLIENT_X)) $(($3 + CLIENT_Y)) click 1
 }
 

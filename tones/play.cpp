@@ -113,7 +113,7 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop)
             if (pending > 0) {
                 out.Wait(kLookEvery);
             } else {
-                out.Tail(written);
+                out.Tail();
                 out.Wait(progress.UntilEnd(written));
             }
         }

@@ -84,10 +84,10 @@ public:
     // How many frames of this play have been played, silence of the output's
     // own after the tone included.
     virtual long long Played() = 0;
-    // The whole tone, `toneFrames`, has been written and is not yet heard to
-    // its end: where the stream must keep running it is given silence, and
-    // where a tone ends with a drain, it drains once little is left.
-    virtual void Tail(long long toneFrames) = 0;
+    // The whole tone has been written and is not yet heard to its end: where
+    // the stream must keep running it is given silence, and where a tone ends
+    // with a drain, it drains once little is left.
+    virtual void Tail() = 0;
     // Sleeps until there is room or more has played, `most` at the longest.
     virtual void Wait(std::chrono::microseconds most) = 0;
     // The play ends before the tone's end: what is queued goes.

@@ -129,7 +129,7 @@ public:
 
     // Where the route takes back queued frames, the stream is fed silence and
     // stays running after the tone; elsewhere it drains.
-    void Tail(long long) override
+    void Tail() override
     {
         if (drained_)
             return;

@@ -133,7 +133,7 @@ public:
         return std::clamp<long long>(past, 0, static_cast<long long>(written_ - base_));
     }
 
-    void Tail(long long) override {}
+    void Tail() override {}
 
     void Wait(std::chrono::microseconds most) override
     {

@@ -45,7 +45,7 @@ void TInputHold::HoldPress(QWidget* button)
 void TInputHold::HandlerDone(bool handingOver)
 {
     if (!handingOver)
-        held_.clear();
+        Drop();
     if (held_.empty()) {
         if (waits_ == 0 && !delivering_)
             hold(false);

@@ -57,9 +57,9 @@ public:
     // An error box of ours is open.
     bool BoxShown() const { return boxes_ > 0; }
 
-    // Ends the program at once (a quit signal, the end of the desktop session,
-    // the close box): the tone that plays stops, the rest of the handler is
-    // abandoned without a word, an open box goes, and Run returns 0.
+    // Ends the program at once (a quit signal, the session manager's end of the
+    // session, the close box): the tone that plays stops, the rest of the
+    // handler is abandoned without a word, an open box goes, and Run returns 0.
     void Terminate();
     bool Terminated() const { return terminated_; }
 

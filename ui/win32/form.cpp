@@ -62,8 +62,11 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        if (wParam && Application)
-            Application->Terminate();
+        // Once this is answered Windows may end the process at any moment, and
+        // one that Wine ends so now and then exits with 1 or lingers: the
+        // program has nothing to save and ends itself first, the tone with it.
+        if (wParam)
+            ExitProcess(0);
         return 0;
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);

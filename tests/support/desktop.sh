@@ -43,7 +43,7 @@ shell_eval() {
 }
 
 start_gnome() {
-  local runtime=${XDG_RUNTIME_DIR:-$dir/run} display= i
+  local runtime=${XDG_RUNTIME_DIR:-$dir/run} display= i attempt
   mkdir -p "$runtime" && chmod 700 "$runtime"
   # Xwayland's socket folder must be writable by all, as on any desktop.
   [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
@@ -53,28 +53,14 @@ start_gnome() {
     echo $! >"$dir/$bus.pid"
   done
   for ((i = 0; i < 50; i++)); do [ -S "$dir/bus" ] && [ -S "$dir/sysbus" ] && break; sleep 0.1; done
-  # The shell will not start without a system bus; a second session bus stands in.
-  XDG_RUNTIME_DIR=$runtime DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/sysbus \
-    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
-    gnome-shell --headless --wayland --virtual-monitor 1024x768 --wayland-display="$runtime/wayland-pelorin" \
-    --unsafe-mode >"$dir/shell.log" 2>&1 &
-  echo $! >"$dir/shell.pid"
-  # It starts in the overview, which a desktop user leaves first; a hide
-  # asked for again while the overview slides away keeps it open.
-  local hidden=0
-  for ((i = 0; i < 300; i++)); do
-    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/shell.log" | head -n 1)
-    # Asked before it says it has started, the shell may crash.
-    if [ -n "$display" ] && [ $hidden = 0 ] && grep -q "GNOME Shell started" "$dir/shell.log"; then
-      shell_eval 'Main.overview.hide()' >/dev/null 2>&1 && hidden=1
-    fi
-    [ $hidden = 1 ] && [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" = false ] && break
-    kill -0 "$(cat "$dir/shell.pid")" 2>/dev/null || break
-    sleep 0.1
+  # The shell starts in under 2 s, but now and then it stops, silent, halfway
+  # through its start: it is then started once more.
+  for attempt in 1 2; do
+    launch_shell && break
+    echo "desktop: GNOME Shell did not start (attempt $attempt)" >&2; tail -n 20 "$dir/shell.log" >&2
+    stop_pid shell
+    [ $attempt = 2 ] && return 1
   done
-  if [ -z "$display" ] || [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" != false ]; then
-    echo "desktop: GNOME Shell did not start" >&2; tail -n 20 "$dir/shell.log" >&2; return 1
-  fi
   cat >"$dir/desktop.env" <<EOF
 XDG_SESSION_TYPE=wayland
 XDG_CURRENT_DESKTOP=GNOME
@@ -84,6 +70,32 @@ DISPLAY=$display
 XAUTHORITY=$(ls -t "$runtime"/.mutter-Xwaylandauth.* | head -n 1)
 DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
 EOF
+}
+
+# launch_shell: starts GNOME Shell on the session's buses and waits up to
+# 20 s for it to show the desktop; sets display (its Xwayland's).
+launch_shell() {
+  # The shell will not start without a system bus; a second session bus stands in.
+  XDG_RUNTIME_DIR=$runtime DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/sysbus \
+    XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
+    gnome-shell --headless --wayland --virtual-monitor 1024x768 --wayland-display="$runtime/wayland-pelorin" \
+    --unsafe-mode >"$dir/shell.log" 2>&1 &
+  echo $! >"$dir/shell.pid"
+  # It starts in the overview, which a desktop user leaves first; a hide
+  # asked for again while the overview slides away keeps it open.
+  local hidden=0 i
+  display=
+  for ((i = 0; i < 200; i++)); do
+    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/shell.log" | head -n 1)
+    # Asked before it says it has started, the shell may crash.
+    if [ -n "$display" ] && [ $hidden = 0 ] && grep -q "GNOME Shell started" "$dir/shell.log"; then
+      shell_eval 'Main.overview.hide()' >/dev/null 2>&1 && hidden=1
+    fi
+    [ $hidden = 1 ] && [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" = false ] && break
+    kill -0 "$(cat "$dir/shell.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" = false ]
 }
 
 # sway's folder belongs to nobody; it is kept apart from DIR, which may not be
@@ -170,16 +182,20 @@ wayland_keys() {
   done
 }
 
+# stop_pid NAME: stops the process whose PID is in DIR/NAME.pid, by force after 5 s.
+stop_pid() {
+  local pid
+  [ -f "$dir/$1.pid" ] || return 0
+  pid=$(cat "$dir/$1.pid")
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  rm -f "$dir/$1.pid"
+}
+
 stop_all() {
-  local pid f
-  for f in shell sway bus sysbus; do
-    [ -f "$dir/$f.pid" ] || continue
-    pid=$(cat "$dir/$f.pid")
-    kill "$pid" 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    rm -f "$dir/$f.pid"
-  done
+  local f
+  for f in shell sway bus sysbus; do stop_pid "$f"; done
   [ -f "$dir/runuser.pid" ] && wait "$(cat "$dir/runuser.pid")" 2>/dev/null
   [ -f "$dir/sway.run" ] && rm -rf "$(cat "$dir/sway.run")" "$dir/sway.run"
   return 0

@@ -27,10 +27,11 @@ box = next((w for w in ws if w is not keypad), None)
 '"$2") || fail "$1: $said"
 }
 
-# windows N: waits up to 15 s until the compositor has N windows titled Pelorin (count_is N: whether it has now).
+# count_is N: whether the compositor has N windows titled Pelorin now.
 count_is() {
   [ "$(desktop windows 2>/dev/null | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["windows"]))' 2>/dev/null)" = "$1" ]
 }
+# windows N: waits up to 15 s until it has.
 windows() { until_ok 15 count_is "$1"; }
 
 start_pelorin "$work/tones"

@@ -58,17 +58,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# PipeWire's ALSA plugin conflicts with PulseAudio as a package (installing it
-# would remove PulseAudio and reroute the machine's sound), so the tests get
-# it unpacked into the build tree and name it in their private .asoundrc.
+# PipeWire's ALSA plugin and its pulse server conflict with PulseAudio as
+# packages (installing either would remove PulseAudio and reroute the
+# machine's sound), so the tests get them unpacked into the build tree: the
+# plugin named in their private .asoundrc, the pulse server's configuration
+# started with the same PipeWire (tests/support/audio-server.sh).
+# unpack PACKAGE FILE: PACKAGE, at the installed PipeWire's version, unpacked
+# into the folder audio-server.sh names for it, unless FILE is there already.
+unpack() {
+  local dir version
+  dir=$("$(dirname "$0")/../tests/support/audio-server.sh" "$1")
+  [ -n "$(find "$dir" -name "$2" 2>/dev/null)" ] && return 0
+  version=$(dpkg-query -W -f='${Version}' pipewire)
+  rm -rf "$dir" && mkdir -p "$dir"
+  (cd "$dir" && apt-get download -qq "$1=$version" 2>/dev/null ||
+    { "${as_root[@]}" apt-get update -qq && apt-get download -qq "$1=$version"; }) 2>&1 | grep -v unsandboxed || true
+  dpkg -x "$dir/$1"_*.deb "$dir"
+  [ -n "$(find "$dir" -name "$2")" ] || { echo "setup: no $2 in $1" >&2; exit 1; }
+}
 if [ $test = 1 ]; then
-  pwalsa=$("$(dirname "$0")/../tests/support/audio-server.sh" pipewire-alsa)
-  if [ -z "$(find "$pwalsa" -name libasound_module_pcm_pipewire.so 2>/dev/null)" ]; then
-    version=$(dpkg-query -W -f='${Version}' pipewire)
-    rm -rf "$pwalsa" && mkdir -p "$pwalsa"
-    (cd "$pwalsa" && apt-get download -qq "pipewire-alsa=$version" 2>/dev/null ||
-      { "${as_root[@]}" apt-get update -qq && apt-get download -qq "pipewire-alsa=$version"; }) 2>&1 | grep -v unsandboxed || true
-    dpkg -x "$pwalsa"/pipewire-alsa_*.deb "$pwalsa"
-    [ -n "$(find "$pwalsa" -name libasound_module_pcm_pipewire.so)" ] || { echo "setup: no PipeWire ALSA plugin" >&2; exit 1; }
-  fi
+  unpack pipewire-alsa libasound_module_pcm_pipewire.so
+  unpack pipewire-pulse pipewire-pulse.conf
 fi

@@ -3,7 +3,8 @@
 # server, with --desktop NAME a headless desktop session: tests/support/desktop.sh),
 # each stopped by its PID when the command ends.
 #   with-servers.sh [--display | --desktop NAME] -- COMMAND [ARGS...]
-# PELORIN_AUDIO chooses the sound server: pulse (the default) or pipewire.
+# PELORIN_AUDIO chooses the route to the sound server (audio-server.sh): pulse
+# (the default), pipewire or pipewire-pulse.
 # The command sees a private HOME whose .asoundrc routes ALSA's "default" PCM
 # to that server, PULSE_SERVER (PulseAudio) or DBUS_SESSION_BUS_ADDRESS
 # (PipeWire), PELORIN_AUDIO_DIR (to stop, restart or record the server with
@@ -39,12 +40,14 @@ export PELORIN_AUDIO=${PELORIN_AUDIO:-pulse}
 "$here/audio-server.sh" start "$work/run" "$PELORIN_AUDIO" || exit 1
 export PELORIN_AUDIO_DIR=$work/run XDG_RUNTIME_DIR=$work/run HOME=$work/run/home
 export PELORIN_NO_AUDIO="PULSE_SERVER=unix:/nonexistent/pelorin/native PIPEWIRE_REMOTE=/nonexistent/pelorin/pipewire-0"
-if [ "$PELORIN_AUDIO" = pipewire ]; then
-  unset PULSE_SERVER
-  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/bus
-else
-  export PULSE_SERVER=unix:$work/run/pulse/native
-fi
+case $PELORIN_AUDIO in
+# A desktop on PipeWire has no PulseAudio package, so none of its ALSA hook
+# that sends "default" to whatever pulse server answers; here it is installed
+# and would find PipeWire's pulse server, unless PULSE_SERVER names none.
+pipewire) export PULSE_SERVER=unix:$work/run/no-pulse-server ;;
+*) export PULSE_SERVER=unix:$work/run/pulse/native ;;
+esac
+[ "$PELORIN_AUDIO" = pulse ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/bus
 
 if [ $display = 1 ]; then
   exec 3>"$work/display"

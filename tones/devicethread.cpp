@@ -9,9 +9,6 @@
 
 namespace {
 
-// A device idle for this long rests. Longer than the pause between two tones
-// of a dial on a busy machine, short enough that idle soon costs nothing.
-constexpr auto kRestAfter = std::chrono::milliseconds(300);
 // How often a wait without a hook looks whether the device still answers.
 constexpr auto kLook = std::chrono::milliseconds(20);
 
@@ -53,16 +50,22 @@ DeviceThread::~DeviceThread()
 void DeviceThread::run(const std::shared_ptr<Shared>& shared)
 {
     std::unique_lock lock(shared->mutex);
-    bool rested = true;
+    // What an idle device has done since its last job: nothing, got ready, rested.
+    enum class Idle { none, ready, rested } idle = Idle::rested;
     for (;;) {
         const auto ready = [&] { return shared->job || shared->quit; };
-        if (rested || !shared->out) {
+        if (idle == Idle::rested || !shared->out) {
             shared->changed.wait(lock, ready);
-        } else if (!shared->changed.wait_for(lock, kRestAfter, ready)) {
+        } else if (const auto step = idle == Idle::none ? kPlayTiming.readyAfter
+                                                        : kPlayTiming.restAfter - kPlayTiming.readyAfter;
+                   !shared->changed.wait_for(lock, step, ready)) {
             lock.unlock();
-            shared->out->Rest();
+            if (idle == Idle::none)
+                shared->out->Ready();
+            else
+                shared->out->Rest();
             lock.lock();
-            rested = true;
+            idle = idle == Idle::none ? Idle::ready : Idle::rested;
             continue;
         }
         if (shared->quit)
@@ -79,7 +82,7 @@ void DeviceThread::run(const std::shared_ptr<Shared>& shared)
         lock.lock();
         shared->error = error;
         shared->running = false;
-        rested = false;
+        idle = Idle::none;
         if (shared->wake)
             shared->wake();
         shared->changed.notify_all();

@@ -103,6 +103,9 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop)
                     continue;
                 }
             }
+            // Before the tone's end is judged: a drain here returns once it has been played.
+            if (pending == 0)
+                out.Tail();
             const long long played = out.Played();
             if (pending == 0 && played >= written && !progress.TooSoon(written))
                 return {};
@@ -110,12 +113,7 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop)
                 out.Failed();
                 return {mciDeviceNoAnswer, {}, progress.Heard()};
             }
-            if (pending > 0) {
-                out.Wait(kLookEvery);
-            } else {
-                out.Tail();
-                out.Wait(progress.UntilEnd(written));
-            }
+            out.Wait(pending > 0 ? kLookEvery : progress.UntilEnd(written));
         }
     } catch (const DeviceFailure& failure) {
         out.Failed();

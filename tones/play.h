@@ -14,19 +14,31 @@ struct PlayTiming {
     std::chrono::milliseconds answersWithin;
     // A stream that has been given frames and plays none for this long is dead.
     std::chrono::milliseconds stallAfter;
+    // No tone has followed the last one for this long: the device is made
+    // ready for a single key (WaveOut::Ready). Longer than the hand-over
+    // between two tones of a dial on a busy machine.
+    std::chrono::milliseconds readyAfter;
+    // Idle for this long, the device rests (WaveOut::Rest) and costs nothing.
+    std::chrono::milliseconds restAfter;
 };
 #ifdef _WIN32
 // Wine sets up its sound driver on the first open in a new prefix, which has
 // taken about 10 s here. The wave-audio device reports progress only by its
 // position and by 50 ms buffers coming back, which Wine's driver returns in
 // bursts, so it is given twice as long as a stream that reports its delay.
-inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(15000), std::chrono::milliseconds(2000)};
+// An open device keeps Wine's driver waking hundreds of times a second, so it
+// rests soon.
+inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(15000), std::chrono::milliseconds(2000),
+                                        std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
 #else
 // Opening a PCM through PulseAudio's plugin, or draining one, waits for the
 // server's answer without a timeout; none takes 2 s on a working one. A
 // working stream on a busy machine never stalls a whole second, and a server
-// that did so has lost the sound anyway.
-inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)};
+// that did so has lost the sound anyway. A ready (prepared) stream keeps the
+// sink awake, as the sound servers do by themselves for seconds after a
+// sound; it rests after two, so a key soon after the last is heard at once.
+inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(2000), std::chrono::milliseconds(1000),
+                                        std::chrono::milliseconds(100), std::chrono::milliseconds(2000)};
 #endif
 
 // How often a play looks at its stop, at the longest.

@@ -66,6 +66,10 @@ public:
     // Sets the device up for the source's format; called before the source
     // plays. A format the device refuses throws EMCIDeviceError.
     virtual void Prepare(const ToneSource& source) = 0;
+    // No tone has followed the last one for a moment: the device gets ready
+    // for the next, so that nothing but its write stands between a key and
+    // its sound.
+    virtual void Ready() {}
     // Nothing has played for a while: a stream still running on silence
     // stops, so that the sound server can let the device sleep. The next
     // play starts it again.

@@ -22,7 +22,7 @@ start_player
 
 play 1.WAV
 [ "${OUT% *}" = "played 1.WAV" ] || fail "the first tone: $OUT"
-sleep 1 # the stream rests a fraction of a second after the tone
+sleep 2.5 # the device rests 2 s after its last tone (0.3 s on Windows)
 read -r cpu_ms switches < <(cost_over "$PLAYER_PID" 30)
 state=$("$server" state "$PELORIN_AUDIO_DIR" | tr '\n' ' ')
 [ "$cpu_ms" -le 50 ] || fail "idle for 30 s after a tone the player used ${cpu_ms} ms of CPU"

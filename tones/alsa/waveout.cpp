@@ -1,8 +1,11 @@
 // Sound output through ALSA's "default" PCM, which on a desktop reaches
 // PipeWire or PulseAudio. The handle is kept from tone to tone. Where the
-// route can take back queued frames, the stream keeps running on a little
-// silence after each tone, which the next tone takes back, so a dial follows
-// at once without the stream starting again; elsewhere a tone ends with a drain.
+// route can take back queued frames, the stream keeps running on silence
+// after each tone, which the next tone takes back, so a dial follows at once
+// without the stream starting again; elsewhere a tone ends with a drain.
+// Either way, once no tone follows, the stream is kept prepared until it
+// rests, so that a key only writes: a prepare on the key's path costs up to
+// tens of milliseconds where the plugin connects a new stream to its server.
 //
 // A stream whose sound server went away while it was idle looks different on
 // each route: an error, an underrun that every recovery repeats (PipeWire), or
@@ -29,6 +32,9 @@ constexpr unsigned kPeriodUs = 10'000;
 // A tone that ends with a drain is played out to this much before the drain,
 // which does not see a stop.
 constexpr long kDrainFromUs = 40'000;
+// Silence kept queued behind a tone where the stream runs on after it: it
+// lasts until the device is made ready for a single key (kPlayTiming).
+constexpr long kRunOnUs = 200'000;
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
@@ -56,21 +62,37 @@ public:
         snd_pcm_drop(pcm_.get());
         if (const int err = configure(channels, rate); err < 0)
             throw EMCIDeviceError(mciDeviceOpenFailed, {}, snd_strerror(err));
-        silence_.assign(static_cast<std::size_t>(periodFrames_) * channels, 0.0f);
+        runOnFrames_ = std::min<long>(static_cast<long>(rate) * kRunOnUs / 1'000'000,
+                                      static_cast<long>(bufferFrames_ - periodFrames_));
+        silence_.assign(static_cast<std::size_t>(std::max<long>(runOnFrames_, static_cast<long>(periodFrames_))) * channels,
+                        0.0f);
         configured_ = true;
         channels_ = channels;
         rate_ = rate;
     }
 
+    // A stream running on silence stops; one drained or after an underrun
+    // is prepared: the next tone's write starts it.
+    void Ready() override
+    {
+        if (!configured_)
+            return;
+        const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
+        if (state == SND_PCM_STATE_RUNNING)
+            snd_pcm_drop(pcm_.get());
+        if (state != SND_PCM_STATE_PREPARED)
+            snd_pcm_prepare(pcm_.get());
+    }
+
     void Rest() override
     {
-        // A stream left running on silence, or PipeWire's after an underrun,
-        // keeps the sound server and the device awake: it stops here. A
-        // drained one stays open (PulseAudio's plugin asks its server for its
+        // A prepared stream, one running on silence, or PipeWire's after an
+        // underrun, keeps the sound server and the device awake: it stops
+        // here, and stays open (PulseAudio's plugin asks its server for its
         // timing about once a second): closed, the first key after idle
         // would be heard tens of milliseconds later.
         const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
-        if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_XRUN)
+        if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_PREPARED)
             snd_pcm_drop(pcm_.get());
     }
 
@@ -82,11 +104,14 @@ public:
             throw DeviceFailure{snd_strerror(-EINVAL)};
         written_ = 0;
         recovering_ = drained_ = false;
-        // Still running on the last tone's silence: the tone follows it at once.
-        if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_RUNNING)
+        // Still running on the last tone's silence: the tone follows it at
+        // once. Prepared already: its write starts it.
+        const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
+        if (state == SND_PCM_STATE_RUNNING)
             takeBackSilence();
-        else if (const int err = snd_pcm_prepare(pcm_.get()); err < 0)
-            throw DeviceFailure{snd_strerror(err)};
+        else if (state != SND_PCM_STATE_PREPARED)
+            if (const int err = snd_pcm_prepare(pcm_.get()); err < 0)
+                throw DeviceFailure{snd_strerror(err)};
     }
 
     long Write(const float* frames, long count) override
@@ -147,9 +172,11 @@ public:
         // A tone shorter than the buffer has not started the stream yet.
         if (snd_pcm_state(pcm_.get()) == SND_PCM_STATE_PREPARED)
             snd_pcm_start(pcm_.get());
-        // Less than a period left in the buffer: one period of silence keeps it running.
-        if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) + periodFrames_ > bufferFrames_)
-            Write(silence_.data(), static_cast<long>(periodFrames_));
+        // Silence behind the tone, which the next tone takes back, keeps it
+        // running until the device is made ready for a single key.
+        const long queued = room < 0 ? 0 : static_cast<long>(bufferFrames_) - static_cast<long>(room);
+        if (room >= 0 && queued < runOnFrames_)
+            Write(silence_.data(), runOnFrames_ - queued);
     }
 
     void Wait(std::chrono::microseconds most) override
@@ -219,6 +246,9 @@ private:
         if (const int err = snd_pcm_drain(pcm_.get()); err < 0)
             throw DeviceFailure{snd_strerror(err)};
         drained_ = true;
+        // Ready for the next tone at once, which a key soon after finds; an
+        // error here is the next tone's to report.
+        snd_pcm_prepare(pcm_.get());
     }
 
     // An underrun or a suspend is recovered from, unless the last recovery
@@ -274,6 +304,7 @@ private:
     unsigned rate_ = 0;
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
+    long runOnFrames_ = 0;
     bool probed_ = false;
     bool drains_ = false; // the route cannot take back silence: tones end with a drain
     // This play: frames written since its prepare, silence included.

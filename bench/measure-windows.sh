@@ -6,7 +6,9 @@
 # (stripped), whose size is reported.
 . "$(dirname "$0")/common.sh"
 wine_run=$(cd "$(dirname "$0")/../tests/windows" && pwd)/wine-run.sh
-"$WINESERVER" -p # one server for the whole run, as on a desktop where Wine is in use
+# One server for the whole run, as on a desktop where Wine is in use; it
+# outlives this script (with-wine.sh ends it), so it holds none of its output.
+"$WINESERVER" -p </dev/null >/dev/null 2>&1
 
 # The reference: MCI open, play wait and close of each file named, in one process.
 mci() { (cd "$tones" && "$wine_run" "$WINBUILD/bench/windows/mciplay.exe" "$@") >/dev/null 2>&1; }

@@ -176,7 +176,7 @@ public:
         // running until the device is made ready for a single key.
         const long queued = room < 0 ? 0 : static_cast<long>(bufferFrames_) - static_cast<long>(room);
         if (room >= 0 && queued < runOnFrames_)
-            Write(silence_.data(), runOnFrames_ - queued);
+            ownSilence_ += Write(silence_.data(), runOnFrames_ - queued);
     }
 
     void Wait(std::chrono::microseconds most) override
@@ -281,14 +281,17 @@ private:
         return false;
     }
 
-    // What is queued is the last tone's silence: it is taken back, so the
-    // tone follows the last one at once.
+    // The silence queued behind the last tone is taken back, so the tone
+    // follows the last one at once; never more than this output wrote
+    // itself, so none of the last tone's own frames is lost where the delay
+    // said too early that it had been played.
     void takeBackSilence()
     {
         snd_pcm_sframes_t queued = 0;
         const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm_.get());
         if (rewindable > 0 && snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > 0)
-            snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min(rewindable, queued)));
+            snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min({rewindable, queued, ownSilence_})));
+        ownSilence_ = 0;
     }
 
     bool preparedFor(const ToneSource& source) const
@@ -309,6 +312,7 @@ private:
     bool drains_ = false; // the route cannot take back silence: tones end with a drain
     // This play: frames written since its prepare, silence included.
     long long written_ = 0;
+    long ownSilence_ = 0; // of the last tone's run-on silence, written since its last frame
     bool recovering_ = false; // a recovery is not yet followed by a write that took frames
     bool drained_ = false;
 };

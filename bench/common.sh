@@ -30,7 +30,8 @@ mb() { awk "BEGIN {printf \"%.1f\", $(m "$@")/1024}"; }
 added_gaps() { "$tonespans" "$1" | awk -v own=$silence_ms 'NR > 1 {print $1 - prev - own} {prev = $2}'; }
 
 # gap_of ARRAY COMMAND...: records while COMMAND plays the sixteen tones and
-# adds the median of their added gaps to ARRAY.
+# adds the median of their added gaps to ARRAY; where an array `lengths` is
+# declared, each tone's length at the sink (ms) goes into it too.
 gap_of() {
   local -n gaps=$1
   shift
@@ -38,6 +39,11 @@ gap_of() {
   "$@" >/dev/null
   stop_recording
   gaps+=("$(added_gaps "$work/gap.raw" | median)")
+  if [ "${1:-}" = dial ] && declare -p lengths >/dev/null 2>&1; then
+    local spans
+    mapfile -t spans < <("$tonespans" "$work/gap.raw" | awk '{print $2 - $1}')
+    lengths+=("${spans[@]}")
+  fi
 }
 
 # start_dial: starts the keypad in $tones (APP_PID; its window in wid) with

@@ -4,7 +4,10 @@
 # BUILD: the Linux build (tone maker, recorder helpers); WINBUILD: the Windows
 # build that runs here; EXE32: the 32-bit program as the download holds it
 # (stripped), whose size is reported.
+#   measure-windows.sh [quick]   quick: one dial of each and one start of each program
 . "$(dirname "$0")/common.sh"
+quick=0
+[ "${1:-}" = quick ] && quick=1
 wine_run=$(cd "$(dirname "$0")/../tests/windows" && pwd)/wine-run.sh
 # One server for the whole run, as on a desktop where Wine is in use; it
 # outlives this script (with-wine.sh ends it), so it holds none of its output.
@@ -22,9 +25,11 @@ for ((r = 0; r < RUNS; r++)); do
   gap_of ours dial
   gap_of mci_gap mci "${files[@]}"
 done
-key_minus_cold key_minus_mci mci 5.WAV
 declare -a key_minus_click
-key_minus_click key_minus_click
+if [ $quick = 0 ]; then
+  key_minus_cold key_minus_mci mci 5.WAV
+  key_minus_click key_minus_click
+fi
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
 
 # Start-up to the window being mapped, and the peak memory of the process.
@@ -36,7 +41,9 @@ STARTUP_WAIT_S=20 SETTLE_S=1
 # Under Wine a start varies by ±20 ms from one to the next: three times as many
 # starts as other runs, taken in turn.
 declare -a ours_start ours_rss ref_start ref_rss classic_start classic_rss bare_start bare_rss
-for ((r = 0; r < 3 * RUNS; r++)); do
+starts=$((3 * RUNS))
+[ $quick = 1 ] && starts=1
+for ((r = 0; r < starts; r++)); do
   read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
   read -r ms kb < <(startup Reference "$wine_run" "$WINBUILD/bench/windows/referencewindow.exe"); ref_start+=("$ms"); ref_rss+=("$kb")
   read -r ms kb < <(startup Reference "$wine_run" "$WINBUILD/bench/windows/classicwindow.exe"); classic_start+=("$ms"); classic_rss+=("$kb")
@@ -44,15 +51,17 @@ for ((r = 0; r < 3 * RUNS; r++)); do
 done
 size=$(stat -c %s "$EXE32")
 
+key_rows=
+[ $quick = 1 ] || key_rows="
+| Key to sound, minus a cold MCI play's start to sound (ms) | $(m "${key_minus_mci[@]}") | the MCI reference started cold: 0 | below 0 |
+| Key to sound, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |"
 cat <<TABLE
 | Figure (Windows, under Wine) | Pelorin | Reference | Goal |
 |---|---|---|---|
-| Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | MCI open, play wait, close per file, one process: $(m "${mci_gap[@]}") | ≤ ¼ of the reference, ≤ 5 |
-| Key to sound, minus a cold MCI play's start to sound (ms) | $(m "${key_minus_mci[@]}") | the MCI reference started cold: 0 | below 0 |
-| Key to sound, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
+| Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | MCI open, play wait, close per file, one process: $(m "${mci_gap[@]}") | ≤ ¼ of the reference, ≤ 5 |$key_rows
 | Start-up, process start to window mapped (ms) | $(m "${ours_start[@]}") | Win32 window with the same controls (common controls 6) and the wave device opened: $(m "${ref_start[@]}"); the same with user32's classic controls: $(m "${classic_start[@]}"); a bare Win32 window: $(m "${bare_start[@]}") | within 10 % of the first |
 | Peak memory of the process (MB) | $(mb "${ours_rss[@]}") | Win32 window with the same controls (common controls 6) and the wave device opened: $(mb "${ref_rss[@]}"); the same with user32's classic controls: $(mb "${classic_rss[@]}"); a bare Win32 window: $(mb "${bare_rss[@]}") | within 10 % of the first |
 | Size of pelorin.exe (32-bit), stripped (KB) | $((size / 1024)) | | under 2048 |
 
-Median of $RUNS runs (start-up and memory: $((3 * RUNS)) starts); $WINE_NOTE
+Median of $RUNS runs (start-up and memory: $starts starts); $WINE_NOTE
 TABLE

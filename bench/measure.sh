@@ -1,11 +1,42 @@
 # The measurements of scripts/bench.sh; runs under with-servers.sh --display.
-#   measure.sh          the whole table, on the server with-servers.sh started
-#   measure.sh sound    only the rows that depend on the sound server, named after it
-# SOUND_ROWS: a file of such rows from another server, printed beside this one's.
-only_sound=0
-[ "${1:-}" = sound ] && only_sound=1
+#   measure.sh          the whole table, on the route with-servers.sh started
+#   measure.sh sound    only the rows that depend on the route, named after it
+#   measure.sh quick    the added gap and key to sound alone, on that route,
+#                       in under a minute: after any change to the player or the window
+# SOUND_ROWS: a file of such rows from other routes, printed beside this one's.
+part=${1:-all}
 . "$(dirname "$0")/common.sh"
 PELORIN=$BUILD/app/pelorin
+case $PELORIN_AUDIO in
+pulse) route=PulseAudio ;;
+pipewire) route="PipeWire through ALSA's PipeWire plugin" ;;
+pipewire-pulse) route="PipeWire through ALSA's PulseAudio plugin" ;;
+esac
+# Key to sound at the sink, by the server's clock, beside the route's floor
+# (bench/keytosound.sh): "floor=MS rested=MS warm=MS".
+key_to_sound() { N=${1:-16} bash "$(dirname "$0")/keytosound.sh"; }
+kts() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$abs"; }
+abs_row() {
+  echo "| Key to sound at the sink on $route, a key after a rest / just after a tone (ms) | $(kts rested) / $(kts warm) | the route's floor, a player kept prepared that writes at the press: $(kts floor) | within 3 ms of the floor |"
+}
+
+if [ "$part" = quick ]; then
+  declare -a ours=() lengths=()
+  start_dial
+  for ((r = 0; r < 2; r++)); do gap_of ours dial; done
+  kill "$APP_PID"; wait_exit "$APP_PID"
+  abs=$(key_to_sound 5)
+  cat <<ROWS
+| Figure | Pelorin | Reference | Goal |
+|---|---|---|---|
+| Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}") | | ≤ 1 |
+| Tone lengths at the sink in those dials (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |
+$(abs_row)
+
+Quick run: 2 dials, 5 presses a case. Machine: $(nproc) cores, $(uname -r).
+ROWS
+  exit 0
+fi
 
 # The references: aplay of the sixteen files in one process, and one aplay per file.
 aplay_all() { (cd "$tones" && aplay -q "${files[@]}"); }
@@ -13,12 +44,12 @@ aplay_each() { (cd "$tones" && for f in "${files[@]}"; do aplay -q "$f"; done); 
 # The same, ended after 15 s: on a busy machine PipeWire's plugin can hang aplay in its drain.
 aplay_bounded() { (cd "$tones" && timeout -k 3 15 aplay -q "${files[@]}"); }
 
-declare -a ours one_aplay per_file key_minus_aplay
+declare -a ours=() lengths=() one_aplay=() per_file=() key_minus_aplay=()
 start_dial
 # Idle: 30 s before the first key, then 30 s after a dial has ended.
 read -r before_ms before_sw < <(cost_over "$APP_PID" "${IDLE_S:-30}")
 dial
-sleep 1
+sleep 2.5 # the device rests 2 s after its last tone
 read -r after_ms after_sw < <(cost_over "$APP_PID" "${IDLE_S:-30}")
 for ((r = 0; r < RUNS; r++)); do
   gap_of ours dial
@@ -29,23 +60,20 @@ key_minus_cold key_minus_aplay aplay -q "$tones/5.WAV"
 # Dials heard exactly with the machine busy, the keypad's and aplay's in turn.
 exact_under_load load_ours load_aplay "${LOAD_DIALS:-10}" aplay_bounded
 
-# Key to sound, absolute: the same press of key 5 against a click sent into a running 5 ms stream.
-declare -a key_minus_click
-key_minus_click key_minus_click
 kill "$APP_PID"; wait_exit "$APP_PID"
+abs=$(key_to_sound)
 
-server=PulseAudio
-[ "$PELORIN_AUDIO" = pipewire ] && server=PipeWire
 sound_rows() {
   cat <<ROWS
-| Added gap between tones of a 16-key dial, on $server (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ ¼ of aplay's one-process gap, < 5 |
-| Key to sound on $server, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
-| Key to sound on $server, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
-| Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $server | $load_ours of ${LOAD_DIALS:-10} | aplay, one process, in turn: $load_aplay of ${LOAD_DIALS:-10} | all |
-| Idle after a dial, on $server: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
+| Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ 1 |
+| Tone lengths at the sink in those dials, shortest-longest (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |
+$(abs_row)
+| Key to sound on $route, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
+| Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $load_ours of ${LOAD_DIALS:-10} | aplay, one process, in turn: $load_aplay of ${LOAD_DIALS:-10} | all |
+| Idle from 2 s after a dial, on $route: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
 ROWS
 }
-if [ $only_sound = 1 ]; then
+if [ "$part" = sound ]; then
   sound_rows
   exit 0
 fi
@@ -74,6 +102,6 @@ $(cat "${SOUND_ROWS:-/dev/null}")
 | Same with 20 keys spread through, beyond the tones (ms) | $(dial 10000 20) / $(dial 100000 20) / $(dial 1000000 20) | | |
 
 Median of $RUNS runs (long dials: 3). Tone files: ${tone_ms} ms of tone, ${silence_ms} ms of silence.
-Recorder: at 22050 Hz with a fixed latency (parec 5 ms, pw-record 20 ms), which quantises the gaps; a private null sink on each server (PulseAudio with norewinds=1; PipeWire with WirePlumber, ALSA through its pipewire plugin).
+Recorder: at 22050 Hz with a fixed latency (parec 5 ms, pw-record 20 ms), which quantises the gaps; key to sound by the sink's own clock (bench/latency/); a private null sink on each server (PulseAudio with norewinds=1; PipeWire with WirePlumber and its pulse server).
 Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(uname -r).
 TABLE

@@ -27,6 +27,7 @@ if [ $test = 1 ]; then
     multimon-ng sox             # the DTMF decoder that judges what was heard
     xvfb xdotool x11-utils imagemagick libx11-dev libxtst-dev # a real window, driven and photographed
     alsa-utils                  # aplay, the benchmarks' reference player
+    libpulse-dev libpipewire-0.3-dev # the benchmark's recorders that read the sink's own clock
     desktop-file-utils appstream dpkg-dev file man-db lintian # validating and packaging a desktop install
     dbus-daemon at-spi2-core python3-pyatspi        # the accessibility bus, as a screen reader uses it
     orca speech-dispatcher espeak-ng                # the screen reader itself, its speech captured

@@ -8,8 +8,9 @@
 #   ./scripts/windows.sh --run    builds, then starts the keypad under Wine in
 #                                 its staged folder, beside the tones (needs DISPLAY)
 #   ./scripts/windows.sh --test   also runs its tests under Wine
-#   ./scripts/windows.sh --bench [RUNS]   prints the Windows benchmark table
-#                                 instead (bench/measure-windows.sh)
+#   ./scripts/windows.sh --bench [RUNS | --quick]   prints the Windows benchmark
+#                                 table instead (bench/measure-windows.sh); --quick:
+#                                 one dial and one start of each program
 # The Linux build in build/ gives the host tools: pelorin-tones for the
 # download, and for the tests and the benchmark the X helpers and the reader
 # of recordings.
@@ -18,7 +19,8 @@
 # for 64-bit Windows (build-win64/) under the 64-bit Wine, and say so.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-mode=${1:-} runs=${2:-5}
+mode=${1:-} runs=${2:-5} quick=
+[ "$runs" = --quick ] && runs=1 quick=1
 testing=
 case $mode in
 '') "$top/scripts/setup.sh" --windows ;;
@@ -27,7 +29,7 @@ case $mode in
   [ -n "${DISPLAY:-}" ] || { echo "windows: --run needs an X display (DISPLAY is not set)" >&2; exit 1; }
   "$top/scripts/setup.sh" --windows ;;
 --test | --bench) testing=1; "$top/scripts/setup.sh" --windows --test ;;
-*) echo "usage: windows.sh [--run | --test | --bench [RUNS]]" >&2; exit 2 ;;
+*) echo "usage: windows.sh [--run | --test | --bench [RUNS | --quick]]" >&2; exit 2 ;;
 esac
 
 host=(pelorin-tones)
@@ -84,7 +86,7 @@ rm -rf "$WINEPREFIX"
 servers=("$top/tests/support/with-servers.sh" --display -- "$top/tests/windows/with-wine.sh")
 if [ "$mode" = --bench ]; then
   exec "${servers[@]}" "$runbuild/app/pelorin.exe" -- env RUNS="$runs" BUILD="$top/build" WINBUILD="$runbuild" \
-    EXE32="$top/build-windows/stage/pelorin.exe" bash "$top/bench/measure-windows.sh"
+    EXE32="$top/build-windows/stage/pelorin.exe" bash "$top/bench/measure-windows.sh" ${quick:+quick}
 fi
 status=0
 ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || status=1

@@ -2,9 +2,11 @@
 # Sets up, builds and runs every test: the whole program against a private
 # audio server (and X server, for the real window), then the widget-free
 # layers again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# Windows program, cross-built, under Wine (scripts/windows.sh --test). On CI
-# (or with PELORIN_TEST_PACKAGE=1) it also builds the Debian package, installs
-# it with apt-get and runs the installed program once end to end.
+# Windows program, cross-built, under Wine (scripts/windows.sh --test), then
+# every command the README gives, in its quickest form, to its end
+# (tests/readme/commands_test.sh). On CI (or with PELORIN_TEST_PACKAGE=1) it
+# also builds the Debian package, installs it with apt-get and runs the
+# installed program once end to end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --test
@@ -30,4 +32,7 @@ cmake --build "$top/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-sanitize" --output-on-failure
 
-"$top/scripts/windows.sh" --test
+status=0
+"$top/scripts/windows.sh" --test || status=1
+"$top/tests/readme/commands_test.sh" || status=1
+exit $status

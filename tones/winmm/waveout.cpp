@@ -25,6 +25,10 @@ namespace {
 // 400 ms queued ahead: Wine's output underruns with less while the machine is busy.
 constexpr int kBuffers = 8;
 constexpr int kBufferMs = 50;
+// Silence ahead of the first tone on a freshly opened device. Wine's driver
+// splits that tone on a busy machine without it (with eight busy loops on two
+// cores, every one of fifteen; so did MCI's open and play), and none with it.
+constexpr int kLeadInMs = 30;
 
 // KSDATAFORMAT_SUBTYPE_PCM, for more than two channels.
 constexpr GUID kSubtypePcm{0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -86,6 +90,10 @@ public:
         // Buffers of the last tone may still be queued: this tone's frames
         // come after theirs.
         reclaim();
+        if (std::exchange(fresh_, false)) {
+            const std::vector<float> lead(static_cast<std::size_t>(rate_ * kLeadInMs / 1000 * channels_), 0.0f);
+            Write(lead.data(), rate_ * kLeadInMs / 1000);
+        }
         base_ = written_;
     }
 
@@ -189,6 +197,7 @@ private:
             rate_ = rate;
             channels_ = channels;
             written_ = base_ = 0;
+            fresh_ = true;
         }
         return r;
     }
@@ -224,6 +233,7 @@ private:
     KernelHandle done_; // signalled by the device, so it outlives out_
     WaveOutHandle out_;
     int rate_ = 0, channels_ = 0;
+    bool fresh_ = false; // opened, and no tone begun on it yet
     unsigned long long written_ = 0; // frames given to the device since it was opened or reset
     unsigned long long base_ = 0;    // of those, the ones before this play's
     std::array<Buffer, kBuffers> buffers_{};

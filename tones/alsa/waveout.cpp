@@ -32,6 +32,11 @@ constexpr unsigned kPeriodUs = 10'000;
 // A tone that ends with a drain is played out to this much before the drain,
 // which does not see a stop.
 constexpr long kDrainFromUs = 40'000;
+// Of the silence queued behind a tone, this much is never taken back:
+// PipeWire's plugin hands frames to its resampler before its pointer says so
+// (32 frames, 4 ms of an 8 kHz tone), and a tone written over them would lose
+// its beginning.
+constexpr long kResamplerFrames = 32;
 // Silence kept queued behind a tone where the stream runs on after it: it
 // lasts until the device is made ready for a single key (kPlayTiming).
 constexpr long kRunOnUs = 200'000;
@@ -284,11 +289,12 @@ private:
     // The silence queued behind the last tone is taken back, so the tone
     // follows the last one at once; never more than this output wrote
     // itself, so none of the last tone's own frames is lost where the delay
-    // said too early that it had been played.
+    // said too early that it had been played, and never what the plugin may
+    // already have taken, so none of this tone's.
     void takeBackSilence()
     {
         snd_pcm_sframes_t queued = 0;
-        const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm_.get());
+        const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm_.get()) - kResamplerFrames;
         if (rewindable > 0 && snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > 0)
             snd_pcm_rewind(pcm_.get(), static_cast<snd_pcm_uframes_t>(std::min({rewindable, queued, ownSilence_})));
         ownSilence_ = 0;

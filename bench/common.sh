@@ -36,7 +36,7 @@ gap_of() {
   local -n gaps=$1
   shift
   start_recording "$work/gap.raw"
-  "$@" >/dev/null
+  "$@" >/dev/null || true # a reference that was ended shows in its figure
   stop_recording
   gaps+=("$(added_gaps "$work/gap.raw" | median)")
   if [ "${1:-}" = dial ] && declare -p lengths >/dev/null 2>&1; then
@@ -73,7 +73,7 @@ key_minus_cold() {
   for ((r = 0; r < RUNS; r++)); do
     t_rec=$(now_ns)
     start_recording "$work/lat.raw"
-    t_cold=$(now_ns); "$@" >/dev/null; sleep 0.5
+    t_cold=$(now_ns); "$@" >/dev/null || true; sleep 0.5
     echo >&"${PRESS[1]}"; read -r t_key <&"${PRESS[0]}"; sleep 0.6
     stop_recording
     mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')

@@ -38,11 +38,11 @@ ROWS
   exit 0
 fi
 
-# The references: aplay of the sixteen files in one process, and one aplay per file.
-aplay_all() { (cd "$tones" && aplay -q "${files[@]}"); }
-aplay_each() { (cd "$tones" && for f in "${files[@]}"; do aplay -q "$f"; done); }
-# The same, ended after 15 s: on a busy machine PipeWire's plugin can hang aplay in its drain.
-aplay_bounded() { (cd "$tones" && timeout -k 3 15 aplay -q "${files[@]}"); }
+# The references: aplay of the sixteen files in one process, and one aplay
+# per file, each ended after 15 s: PipeWire's plugin now and then hangs aplay
+# in its drain (seen on a quiet machine too), and the benchmark must end.
+aplay_all() { (cd "$tones" && timeout -k 3 15 aplay -q "${files[@]}"); }
+aplay_each() { (cd "$tones" && for f in "${files[@]}"; do timeout -k 3 15 aplay -q "$f"; done); }
 
 declare -a ours=() lengths=() one_aplay=() per_file=() key_minus_aplay=()
 start_dial
@@ -56,9 +56,9 @@ for ((r = 0; r < RUNS; r++)); do
   gap_of one_aplay aplay_all
   gap_of per_file aplay_each
 done
-key_minus_cold key_minus_aplay aplay -q "$tones/5.WAV"
+key_minus_cold key_minus_aplay timeout -k 3 15 aplay -q "$tones/5.WAV"
 # Dials heard exactly with the machine busy, the keypad's and aplay's in turn.
-exact_under_load load_ours load_aplay "${LOAD_DIALS:-10}" aplay_bounded
+exact_under_load load_ours load_aplay "${LOAD_DIALS:-10}" aplay_all
 
 kill "$APP_PID"; wait_exit "$APP_PID"
 abs=$(key_to_sound)

@@ -24,6 +24,9 @@ struct DeviceThread::Shared {
     bool quit = false;
     bool ended = false;   // the thread has closed its device and ends
     std::exception_ptr error;
+    // Called with wakeMutex held and `mutex` free: the owner's hook may be
+    // waiting under a lock of its own for Done(), which takes `mutex`.
+    std::mutex wakeMutex;
     std::function<void()> wake;
     std::unique_ptr<WaveOut> out; // touched by the thread only
     PlayStop stop;
@@ -37,8 +40,11 @@ DeviceThread::DeviceThread() : shared_(std::make_shared<Shared>())
 DeviceThread::~DeviceThread()
 {
     const bool stuck = !Done() && !Answering();
+    {
+        std::lock_guard wakeLock(shared_->wakeMutex);
+        shared_->wake = nullptr;
+    }
     std::unique_lock lock(shared_->mutex);
-    shared_->wake = nullptr;
     shared_->quit = true;
     shared_->stop.Request();
     shared_->changed.notify_all();
@@ -83,9 +89,14 @@ void DeviceThread::run(const std::shared_ptr<Shared>& shared)
         shared->error = error;
         shared->running = false;
         idle = Idle::none;
-        if (shared->wake)
-            shared->wake();
         shared->changed.notify_all();
+        lock.unlock();
+        {
+            std::lock_guard wakeLock(shared->wakeMutex);
+            if (shared->wake)
+                shared->wake();
+        }
+        lock.lock();
     }
     lock.unlock();
     shared->out.reset();
@@ -122,7 +133,7 @@ void DeviceThread::Stop()
 
 void DeviceThread::SetWake(std::function<void()> wake)
 {
-    std::lock_guard lock(shared_->mutex);
+    std::lock_guard lock(shared_->wakeMutex);
     shared_->wake = std::move(wake);
 }
 

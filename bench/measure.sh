@@ -19,6 +19,13 @@ kts() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$abs"; }
 abs_row() {
   echo "| Key to sound at the sink on $route, a key after a rest / just after a tone (ms) | $(kts rested) / $(kts warm) | the route's floor, a player kept prepared that writes at the press: $(kts floor) | within 3 ms of the floor |"
 }
+# The shortest and longest tone of the dials gap_of recorded into `lengths`.
+lengths_row() {
+  echo "| Tone lengths at the sink in those dials, shortest-longest (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |"
+}
+machine() {
+  echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(uname -r)."
+}
 
 if [ "$part" = quick ]; then
   declare -a ours=() lengths=()
@@ -30,10 +37,10 @@ if [ "$part" = quick ]; then
 | Figure | Pelorin | Reference | Goal |
 |---|---|---|---|
 | Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}") | | ≤ 1 |
-| Tone lengths at the sink in those dials (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |
+$(lengths_row)
 $(abs_row)
 
-Quick run: 2 dials, 5 presses a case. Machine: $(nproc) cores, $(uname -r).
+Quick run: 2 dials, 5 presses a case. $(machine)
 ROWS
   exit 0
 fi
@@ -66,7 +73,7 @@ abs=$(key_to_sound)
 sound_rows() {
   cat <<ROWS
 | Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ 1 |
-| Tone lengths at the sink in those dials, shortest-longest (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |
+$(lengths_row)
 $(abs_row)
 | Key to sound on $route, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
 | Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $load_ours of ${LOAD_DIALS:-10} | aplay, one process, in turn: $load_aplay of ${LOAD_DIALS:-10} | all |
@@ -103,5 +110,5 @@ $(cat "${SOUND_ROWS:-/dev/null}")
 
 Median of $RUNS runs (long dials: 3). Tone files: ${tone_ms} ms of tone, ${silence_ms} ms of silence.
 Recorder: at 22050 Hz with a fixed latency (parec 5 ms, pw-record 20 ms), which quantises the gaps; key to sound by the sink's own clock (bench/latency/); a private null sink on each server (PulseAudio with norewinds=1; PipeWire with WirePlumber and its pulse server).
-Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(uname -r).
+$(machine)
 TABLE

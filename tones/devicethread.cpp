@@ -7,16 +7,11 @@
 #include <thread>
 #include <utility>
 
-namespace {
-
-// How often a wait without a hook looks whether the device still answers.
-constexpr auto kLook = std::chrono::milliseconds(20);
-
-} // namespace
-
 // What the thread and its owner share; the thread keeps it alive after its
 // owner has let go.
 struct DeviceThread::Shared {
+    explicit Shared(const PlayTiming& t) : timing(t) {}
+    const PlayTiming timing;
     std::mutex mutex;
     std::condition_variable changed;
     Job job;             // to run next
@@ -32,7 +27,7 @@ struct DeviceThread::Shared {
     PlayStop stop;
 };
 
-DeviceThread::DeviceThread() : shared_(std::make_shared<Shared>())
+DeviceThread::DeviceThread(const PlayTiming& timing) : shared_(std::make_shared<Shared>(timing))
 {
     std::thread(run, shared_).detach();
 }
@@ -50,7 +45,7 @@ DeviceThread::~DeviceThread()
     shared_->changed.notify_all();
     // The device closes on its thread; one that does not answer is left to it.
     if (!stuck)
-        shared_->changed.wait_for(lock, kPlayTiming.answersWithin, [this] { return shared_->ended; });
+        shared_->changed.wait_for(lock, shared_->timing.answersWithin, [this] { return shared_->ended; });
 }
 
 void DeviceThread::run(const std::shared_ptr<Shared>& shared)
@@ -62,8 +57,8 @@ void DeviceThread::run(const std::shared_ptr<Shared>& shared)
         const auto ready = [&] { return shared->job || shared->quit; };
         if (idle == Idle::rested || !shared->out) {
             shared->changed.wait(lock, ready);
-        } else if (const auto step = idle == Idle::none ? kPlayTiming.readyAfter
-                                                        : kPlayTiming.restAfter - kPlayTiming.readyAfter;
+        } else if (const auto step = idle == Idle::none ? shared->timing.readyAfter
+                                                        : shared->timing.restAfter - shared->timing.readyAfter;
                    !shared->changed.wait_for(lock, step, ready)) {
             lock.unlock();
             if (idle == Idle::none)
@@ -123,7 +118,7 @@ bool DeviceThread::Done() const
 
 bool DeviceThread::Answering() const
 {
-    return std::chrono::steady_clock::now() - shared_->stop.LastLook() < kPlayTiming.answersWithin;
+    return std::chrono::steady_clock::now() - shared_->stop.LastLook() < shared_->timing.answersWithin;
 }
 
 void DeviceThread::Stop()
@@ -137,11 +132,11 @@ void DeviceThread::SetWake(std::function<void()> wake)
     shared_->wake = std::move(wake);
 }
 
-bool DeviceThread::Finish()
+bool DeviceThread::WaitDone()
 {
     std::unique_lock lock(shared_->mutex);
     while (shared_->running) {
-        shared_->changed.wait_for(lock, kLook);
+        shared_->changed.wait_for(lock, kLookEvery);
         if (shared_->running && !Answering())
             return false;
     }

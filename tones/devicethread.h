@@ -9,6 +9,7 @@
 // Between jobs the thread lets an idle device rest: a dial's tones follow
 // one another on a running stream, and a keypad left alone costs nothing.
 
+#include "tones/play.h"
 #include "tones/wavedevice.h"
 
 #include <chrono>
@@ -21,7 +22,8 @@ public:
     // A job may throw; the owner gets the error from Rethrow().
     using Job = std::function<void(std::unique_ptr<WaveOut>& out, const PlayStop& stop)>;
 
-    DeviceThread();
+    // `timing`: the figures it waits by, the platform's unless a test's.
+    explicit DeviceThread(const PlayTiming& timing = kPlayTiming);
     // Closes the device on the thread and ends it, or lets both go when the
     // device does not answer.
     ~DeviceThread();
@@ -39,7 +41,7 @@ public:
     // Called on the thread each time a job ends.
     void SetWake(std::function<void()> wake);
     // Waits for the job started last without a hook; false when the device stopped answering.
-    bool Finish();
+    bool WaitDone();
     // Throws what the last job threw, if anything.
     void Rethrow();
 

@@ -48,7 +48,7 @@ public:
     {
         std::unique_lock lock(mutex_);
         while (!finished())
-            woken_.wait_for(lock, std::chrono::milliseconds(20));
+            woken_.wait_for(lock, kLookEvery);
         return true;
     }
     void Wake() override
@@ -70,7 +70,7 @@ struct TMediaPlayer::Outcome {
     std::unique_ptr<EMCIDeviceError> reopenError;
 };
 
-TMediaPlayer::TMediaPlayer() : blockingHook_(std::make_unique<BlockingWait>()), hook_(blockingHook_.get()) {}
+TMediaPlayer::TMediaPlayer(const PlayTiming& timing) : timing_(timing), blockingHook_(std::make_unique<BlockingWait>()), hook_(blockingHook_.get()) {}
 
 TMediaPlayer::~TMediaPlayer()
 {
@@ -113,7 +113,7 @@ DeviceThread& TMediaPlayer::device()
     if (!device_) {
         device_ = std::exchange(preopened, nullptr);
         if (!device_)
-            device_ = std::make_unique<DeviceThread>();
+            device_ = std::make_unique<DeviceThread>(timing_);
         device_->SetWake([hook = hook_] { hook->Wake(); });
     }
     return *device_;
@@ -124,7 +124,7 @@ DeviceThread& TMediaPlayer::device()
 void TMediaPlayer::finishJob()
 {
     DeviceThread& line = device();
-    if (!line.Finish()) {
+    if (!line.WaitDone()) {
         lostDevice();
         throw EMCIDeviceError(mciDeviceNoAnswer);
     }
@@ -170,9 +170,9 @@ void TMediaPlayer::Play()
         return;
     }
     playing_ = std::make_shared<Outcome>();
-    device_->Start([source = source_, kept = std::exchange(keptDevice_, false),
-                    outcome = playing_](std::unique_ptr<WaveOut>& out, const PlayStop& stop) {
-        PlayResult result = PlayTone(*out, *source, stop);
+    device_->Start([source = source_, kept = std::exchange(keptDevice_, false), outcome = playing_,
+                    timing = timing_](std::unique_ptr<WaveOut>& out, const PlayStop& stop) {
+        PlayResult result = PlayTone(*out, *source, stop, timing);
         // A kept device that died while idle (the sound server restarted)
         // plays nothing: the tone goes to a fresh one instead.
         if (result.code && !result.heard && kept && !stop) {
@@ -180,7 +180,7 @@ void TMediaPlayer::Play()
             try {
                 out = preparedWaveOut(*source);
                 source->Rewind();
-                result = PlayTone(*out, *source, stop);
+                result = PlayTone(*out, *source, stop, timing);
             } catch (const EMCIDeviceError& e) {
                 outcome->reopenError = std::make_unique<EMCIDeviceError>(e);
                 result = {};
@@ -229,7 +229,7 @@ void TMediaPlayer::endPlay()
     if (!playing_)
         return;
     device_->Stop();
-    if (!device_->Finish()) {
+    if (!device_->WaitDone()) {
         lostDevice();
         setError(mciDeviceNoAnswer);
         return;

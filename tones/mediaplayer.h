@@ -5,6 +5,7 @@
 // ended; how the caller's thread spends that time is its TWaitHook's choice.
 
 #include "tones/mcierror.h"
+#include "tones/play.h"
 
 #include <functional>
 #include <memory>
@@ -35,7 +36,8 @@ public:
 
 class TMediaPlayer {
 public:
-    TMediaPlayer();
+    // `timing`: the figures of its plays, the platform's unless a test's.
+    explicit TMediaPlayer(const PlayTiming& timing = kPlayTiming);
     ~TMediaPlayer();
     TMediaPlayer(const TMediaPlayer&) = delete;
     TMediaPlayer& operator=(const TMediaPlayer&) = delete;
@@ -82,6 +84,7 @@ private:
     void finishJob();
     void lostDevice();
 
+    const PlayTiming timing_;
     std::unique_ptr<DeviceThread> device_; // owns the output, kept across files
     std::shared_ptr<ToneSource> source_;   // shared with a play that may outlive its wait
     bool deviceOpen_ = false;

@@ -49,4 +49,4 @@ inline constexpr std::chrono::milliseconds kLookEvery{20};
 // `stop` is requested. A device failure marks `out` failed and asks nothing
 // more of it (one whose server hangs would not answer even a drop): it is
 // closed before the next tone.
-PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop);
+PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, const PlayTiming& timing = kPlayTiming);

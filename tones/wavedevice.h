@@ -62,7 +62,10 @@ struct DeviceFailure {
 // tells how many it has played, and waits.
 class WaveOut {
 public:
+    using Clock = std::chrono::steady_clock;
     virtual ~WaveOut() = default;
+    // The clock a play is timed by: the machine's, or a test's.
+    virtual Clock::time_point Now() const { return Clock::now(); }
     // Sets the device up for the source's format; called before the source
     // plays. A format the device refuses throws EMCIDeviceError.
     virtual void Prepare(const ToneSource& source) = 0;

@@ -10,6 +10,7 @@
 #include "ui/control.h"
 #include "ui/layout.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -78,10 +79,9 @@ public:
 
     // While a tone plays: between Begin and End, each WaitOnce processes what
     // is not the user's input (painting, the system's messages, the close box)
-    // and returns when woken or after a short while. Wake is called from
-    // another thread.
+    // and returns when woken or after `most`. Wake is called from another thread.
     virtual void BeginToneWait() = 0;
-    virtual void WaitOnce() = 0;
+    virtual void WaitOnce(std::chrono::milliseconds most) = 0;
     virtual void EndToneWait() = 0;
     virtual void Wake() = 0;
 };

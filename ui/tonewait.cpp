@@ -1,5 +1,6 @@
 #include "ui/tonewait.h"
 
+#include "tones/play.h"
 #include "ui/application.h"
 #include "ui/peer.h"
 
@@ -9,7 +10,7 @@ bool TToneWait::Wait(const std::function<bool()>& finished)
     toolkit.BeginToneWait();
     // A wake left over from an earlier tone may end a pass early: look again.
     while (!finished() && !Application->Terminated())
-        toolkit.WaitOnce();
+        toolkit.WaitOnce(kLookEvery);
     toolkit.EndToneWait();
     return finished() && !Application->Terminated();
 }

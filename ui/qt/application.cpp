@@ -140,12 +140,11 @@ public:
 
     void BeginToneWait() override { hold_.BeginWait(); }
 
-    void WaitOnce() override
+    void WaitOnce(std::chrono::milliseconds most) override
     {
-        constexpr int kLookMs = 20;
         QEventLoop loop;
         loop_ = &loop;
-        QTimer::singleShot(kLookMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(most, &loop, &QEventLoop::quit);
         loop.exec();
         loop_ = nullptr;
     }

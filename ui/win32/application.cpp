@@ -142,11 +142,10 @@ public:
 
     // Paints and answers the system (sent and posted messages), but leaves the
     // user's input in the queue. A click on the close box is looked for there.
-    void WaitOnce() override
+    void WaitOnce(std::chrono::milliseconds most) override
     {
-        constexpr DWORD kLookMs = 20;
         HANDLE woken = woken_.get();
-        MsgWaitForMultipleObjects(1, &woken, FALSE, kLookMs, QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER);
+        MsgWaitForMultipleObjects(1, &woken, FALSE, static_cast<DWORD>(most.count()), QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE | PM_QS_PAINT)) {
             if (msg.message == WM_QUIT) {

@@ -1,0 +1,277 @@
+#include "tones/scripted/scripted.h"
+
+#include "tones/mcierror.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+class ScriptedSource final : public ToneSource {
+public:
+    ScriptedSource(char key, long tone, long silence, int rate) : key_(key), tone_(tone), frames_(tone + silence), rate_(rate) {}
+    int Channels() const override { return 1; }
+    int Rate() const override { return rate_; }
+    long Read(float* buffer, long frames) override
+    {
+        const long n = std::min(frames, frames_ - at_);
+        for (long i = 0; i < n; ++i, ++at_)
+            buffer[i] = at_ < tone_ ? static_cast<float>(key_) : 0.0f;
+        return n;
+    }
+    void Rewind() override { at_ = 0; }
+
+private:
+    char key_;
+    long tone_;
+    long frames_;
+    int rate_;
+    long at_ = 0;
+};
+
+} // namespace
+
+// A device that plays its queue at its rate on the scripted clock, from the
+// moment frames are there; a queue that runs dry is silence.
+class ScriptedOut final : public WaveOut {
+public:
+    using Lock = std::unique_lock<std::mutex>;
+
+    ScriptedOut(ScriptedSound& sound, const DeviceScript& script, Clock::time_point now, int number)
+        : sound_(sound), script_(script), number_(number), last_(now)
+    {
+    }
+    ~ScriptedOut() override { call("close"); }
+
+    Clock::time_point Now() const override
+    {
+        Lock lock(sound_.mutex_);
+        return sound_.now_;
+    }
+    void Prepare(const ToneSource& source) override
+    {
+        call("prepare");
+        if (script_.refuses)
+            throw EMCIDeviceError(mciDeviceOpenFailed, {}, "the scripted device refuses the format");
+        rate_ = source.Rate();
+    }
+    void Ready() override { call("ready"); }
+    void Rest() override { call("rest"); }
+    long QueueFrames() const override { return script_.queueFrames; }
+    void Begin(const ToneSource&) override
+    {
+        call("begin");
+        Lock lock(sound_.mutex_);
+        if (script_.hangs) {
+            const int releases = sound_.releases_;
+            sound_.changed_.wait(lock, [&] { return sound_.releases_ > releases; });
+            throw DeviceFailure{"the scripted device was released"};
+        }
+        advance(lock);
+        began_ = played_;
+        ++play_;
+    }
+    long Write(const float* frames, long count) override
+    {
+        Lock lock(sound_.mutex_);
+        advance(lock);
+        const long n = std::min<long>(count, script_.queueFrames - static_cast<long>(queue_.size()));
+        if (queue_.empty() && n > 0)
+            last_ = sound_.now_; // the stream starts again from here
+        for (long i = 0; i < n; ++i)
+            queue_.push_back({frames[i], play_});
+        return n;
+    }
+    long long Played() override
+    {
+        Lock lock(sound_.mutex_);
+        advance(lock);
+        return played_ - began_;
+    }
+    void Tail() override
+    {
+        if (!script_.drains)
+            return;
+        Lock lock(sound_.mutex_);
+        while (!queue_.empty()) {
+            passTime(lock, framesTime(static_cast<long long>(queue_.size())));
+            advance(lock);
+        }
+    }
+    void Wait(std::chrono::microseconds most) override
+    {
+        Lock lock(sound_.mutex_);
+        passTime(lock, most);
+        advance(lock);
+    }
+    void Drop() override
+    {
+        call("drop");
+        Lock lock(sound_.mutex_);
+        queue_.clear();
+    }
+
+private:
+    void call(const char* what)
+    {
+        Lock lock(sound_.mutex_);
+        sound_.calls_.push_back(what);
+    }
+    std::chrono::microseconds framesTime(long long frames) const
+    {
+        return std::chrono::microseconds(frames * 1'000'000 / rate_);
+    }
+    // The clock moves on by `by`: by itself, or by the test's hand.
+    void passTime(Lock& lock, std::chrono::microseconds by)
+    {
+        const Clock::time_point until = sound_.now_ + by;
+        if (!sound_.driven_)
+            sound_.now_ = until;
+        else
+            sound_.changed_.wait(lock, [&] { return sound_.now_ >= until || !sound_.driven_; });
+    }
+    // Plays what the time since the last look allows, noting each tone heard.
+    void advance(Lock&)
+    {
+        const auto due = static_cast<long long>((sound_.now_ - last_) * rate_ / std::chrono::seconds(1));
+        for (long long i = 0; i < due && !queue_.empty(); ++i) {
+            if ((script_.stallAt >= 0 && played_ >= script_.stallAt) || number_ < sound_.silenced_)
+                return;
+            if (script_.failAt >= 0 && played_ >= script_.failAt)
+                throw DeviceFailure{"the scripted device failed"};
+            const Frame frame = queue_.front();
+            queue_.pop_front();
+            ++played_;
+            const auto key = static_cast<char>(frame.value);
+            if (!key)
+                continue;
+            const Clock::time_point at = last_ + framesTime(i);
+            const Clock::time_point end = last_ + framesTime(i + 1);
+            auto& heard = sound_.heard_;
+            if (!heard.empty() && heard.back().key == key && heard.back().to == at && heardPlay_ == frame.play)
+                heard.back().to = end;
+            else
+                heard.push_back({key, at, end});
+            heardPlay_ = frame.play;
+        }
+        last_ = queue_.empty() ? sound_.now_ : last_ + framesTime(due);
+    }
+
+    struct Frame {
+        float value;
+        int play;
+    };
+    ScriptedSound& sound_;
+    const DeviceScript script_;
+    const int number_;
+    int rate_ = 8000;
+    std::deque<Frame> queue_;
+    long long played_ = 0;
+    long long began_ = 0;
+    int play_ = 0;      // the play that writes now
+    int heardPlay_ = -1; // the play heard last
+    Clock::time_point last_; // the time up to which the queue has been played
+};
+
+ScriptedSound& ScriptedSound::Get()
+{
+    // Never destroyed: a hung device's thread may outlive the test's main.
+    static ScriptedSound& sound = *new ScriptedSound;
+    return sound;
+}
+
+void ScriptedSound::Reset()
+{
+    std::lock_guard lock(mutex_);
+    files_.clear();
+    script_ = {};
+    driven_ = false;
+    heard_.clear();
+    calls_.clear();
+}
+
+void ScriptedSound::AddFile(const std::string& name, char key, long tone, long silence, int rate)
+{
+    std::lock_guard lock(mutex_);
+    files_[name] = {key, tone, silence, rate};
+}
+
+void ScriptedSound::SetScript(const DeviceScript& script)
+{
+    std::lock_guard lock(mutex_);
+    script_ = script;
+}
+
+void ScriptedSound::SetDriven(bool driven)
+{
+    std::lock_guard lock(mutex_);
+    driven_ = driven;
+    changed_.notify_all();
+}
+
+void ScriptedSound::Advance(std::chrono::microseconds by)
+{
+    std::lock_guard lock(mutex_);
+    now_ += by;
+    changed_.notify_all();
+}
+
+ScriptedSound::Clock::time_point ScriptedSound::Now()
+{
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void ScriptedSound::Release()
+{
+    std::lock_guard lock(mutex_);
+    ++releases_;
+    changed_.notify_all();
+}
+
+void ScriptedSound::SilenceOpenDevices()
+{
+    std::lock_guard lock(mutex_);
+    silenced_ = opened_;
+}
+
+std::vector<ScriptedSound::Heard> ScriptedSound::HeardTones()
+{
+    std::lock_guard lock(mutex_);
+    return heard_;
+}
+
+std::string ScriptedSound::HeardKeys()
+{
+    std::string keys;
+    for (const Heard& h : HeardTones())
+        keys += h.key;
+    return keys;
+}
+
+std::vector<std::string> ScriptedSound::Calls()
+{
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName)
+{
+    ScriptedSound& sound = ScriptedSound::Get();
+    std::lock_guard lock(sound.mutex_);
+    const auto file = sound.files_.find(fileName);
+    if (file == sound.files_.end())
+        throw EMCIDeviceError(mciFileNotFound, fileName);
+    return std::make_unique<ScriptedSource>(file->second.key, file->second.tone, file->second.silence,
+                                            file->second.rate);
+}
+
+std::unique_ptr<WaveOut> OpenWaveOut()
+{
+    ScriptedSound& sound = ScriptedSound::Get();
+    std::unique_lock lock(sound.mutex_);
+    sound.calls_.push_back("open");
+    if (!sound.script_.opens)
+        throw EMCIDeviceError(mciDeviceOpenFailed, {}, "no scripted device");
+    return std::make_unique<ScriptedOut>(sound, sound.script_, sound.now_, sound.opened_++);
+}

@@ -125,10 +125,18 @@ private:
     void passTime(Lock& lock, std::chrono::microseconds by)
     {
         const Clock::time_point until = sound_.now_ + by;
-        if (!sound_.driven_)
+        if (!sound_.driven_) {
             sound_.now_ = until;
-        else
-            sound_.changed_.wait(lock, [&] { return sound_.now_ >= until || !sound_.driven_; });
+            return;
+        }
+        ++sound_.waiting_;
+        sound_.changed_.notify_all();
+        // Left alone for long (the test waits for the play to stop), time
+        // passes by itself, as it does for a real device.
+        if (!sound_.changed_.wait_for(lock, std::chrono::milliseconds(200),
+                                      [&] { return sound_.now_ >= until || !sound_.driven_; }))
+            sound_.now_ = until;
+        --sound_.waiting_;
     }
     // Plays what the time since the last look allows, noting each tone heard.
     void advance(Lock&)
@@ -211,7 +219,11 @@ void ScriptedSound::SetDriven(bool driven)
 
 void ScriptedSound::Advance(std::chrono::microseconds by)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // A play that is still on its way to its first wait (on a busy machine)
+    // is not passed by.
+    if (driven_)
+        changed_.wait_for(lock, std::chrono::seconds(1), [this] { return waiting_ > 0; });
     now_ += by;
     changed_.notify_all();
 }

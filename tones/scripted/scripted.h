@@ -44,8 +44,9 @@ public:
     void AddFile(const std::string& name, char key, long tone, long silence = 0, int rate = 8000);
     // The script of each device opened from now on.
     void SetScript(const DeviceScript& script);
-    // With `driven` true the clock moves only by Advance; a device's waits
-    // wait for it. Else each wait moves the clock by itself, at once.
+    // With `driven` true the clock moves by Advance, which waits (a second at
+    // most) for a device to wait for it, or by itself when a device has waited
+    // for it 200 ms. Else each wait of a device moves the clock at once.
     void SetDriven(bool driven);
     void Advance(std::chrono::microseconds by);
     Clock::time_point Now();
@@ -78,6 +79,7 @@ private:
     DeviceScript script_;
     bool driven_ = false;
     int releases_ = 0;
+    int waiting_ = 0;  // devices waiting for the driven clock
     int opened_ = 0;   // devices opened so far
     int silenced_ = 0; // those before this one play nothing
     Clock::time_point now_ = Clock::time_point(std::chrono::hours(1));

@@ -2,7 +2,6 @@
 
 #include "tones/keytable.h"
 #include "ui/application.h"
-#include "ui/tonewait.h"
 
 TForm1* Form1 = nullptr;
 

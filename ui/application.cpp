@@ -1,8 +1,6 @@
 #include "ui/application.h"
 
-#include "ui/controls.h"
 #include "ui/peer.h"
-#include "ui/tonewait.h"
 
 #include <cstdio>
 
@@ -19,88 +17,39 @@ const char* classNameOf(const std::exception& error)
 
 } // namespace
 
+TEventGate& Gate()
+{
+    return Application->Gate();
+}
+
 TApplication::TApplication(int& argc, char** argv)
 {
     Application = this;
     toolkit_ = MakeToolkit(argc, argv);
-    handlers_ = std::make_unique<THandlers>(*toolkit_);
-    toneWait_ = std::make_unique<TToneWait>();
+    gate_ = std::make_unique<TEventGate>(*toolkit_);
 }
 
 TApplication::~TApplication()
 {
     mainForm_.reset();
-    toneWait_.reset();
-    handlers_.reset();
+    gate_.reset();
     toolkit_.reset();
     Application = nullptr;
 }
 
 void TApplication::SetTitle(const std::string& title)
 {
-    title_ = title;
+    gate_->SetTitle(title);
     toolkit_->SetTitle(title);
 }
 
 int TApplication::Run()
 {
-    if (!mainForm_ || terminated_)
+    if (!mainForm_ || Terminated())
         return 0;
     mainForm_->Show();
     toolkit_->RunLoop();
     return 0;
-}
-
-void TApplication::QuitLoop()
-{
-    toolkit_->QuitLoop();
-}
-
-void TApplication::Dispatch(const std::function<void()>& handler) noexcept
-{
-    try {
-        handler();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        if (!terminated_)
-            ShowException(e);
-    } catch (...) {
-        if (!terminated_)
-            ShowException(std::runtime_error("Unknown error"));
-    }
-}
-
-void TApplication::Terminate()
-{
-    if (terminated_)
-        return;
-    terminated_ = true;
-    toolkit_->DismissBoxes();
-    // A handler that runs gives up its wait and unwinds; the loop ends after it.
-    toneWait_->Wake();
-    if (!InHandler())
-        QuitLoop();
-}
-
-std::string TApplication::BoxText(std::string_view message)
-{
-    std::string text(message);
-    if (!text.empty() && text.back() != '.')
-        text += '.';
-    return text;
-}
-
-void TApplication::ShowException(const std::exception& error)
-{
-    TControl* had = mainForm_ ? mainForm_->ActiveControl() : nullptr;
-    ++boxes_;
-    toolkit_->ShowBox(mainForm_.get(), title_, BoxText(error.what()));
-    --boxes_;
-    // The focus goes back where it was, the window active again.
-    if (had && !terminated_) {
-        had->Form()->Window()->Activate();
-        had->SetFocus();
-    }
 }
 
 std::string TApplication::StartupFailureText(const std::exception& error)

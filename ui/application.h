@@ -1,20 +1,17 @@
 #pragma once
 
-// The application object: the title, the main window, the event loop, and
-// the one place where an error that leaves an event handler is shown. The
-// event loop and the boxes are the toolkit's (ui/peer.h); how handlers take
-// turns, the handlers' own object (ui/handlers.h).
+// The application object: the title, the main window, the event loop and
+// the report of a failed start. The event loop and the boxes are the
+// toolkit's (ui/peer.h); whether an event may run now, and the error box, the
+// event gate's (ui/eventgate.h).
 
 #include "base/exception.h"
+#include "ui/eventgate.h"
 #include "ui/form.h"
-#include "ui/handlers.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
-class TToneWait;
 class TToolkit;
 
 class TApplication {
@@ -26,7 +23,7 @@ public:
 
     void Initialize() {}
     void SetTitle(const std::string& title);
-    const std::string& Title() const { return title_; }
+    const std::string& Title() const { return gate_->Title(); }
 
     // Creates the main window. T's construction fills `ref` before it builds
     // the window, so code run meanwhile can use it; on failure it is reset.
@@ -38,53 +35,32 @@ public:
             ref = nullptr;
             throw;
         }
+        gate_->SetMainForm(mainForm_.get());
     }
     TForm* MainForm() const { return mainForm_.get(); }
 
     // Shows the main window and processes events until the program ends.
     int Run();
 
-    // The edge where an event enters the program's code: whatever the handler
-    // throws is shown in the error box (an EAbort in silence, nothing once the
-    // program is ending) and the program goes on.
-    void Dispatch(const std::function<void()>& handler) noexcept;
-    void ShowException(const std::exception& error);
-    // The box's text: the message with a full stop, unless empty or already ending in one.
-    static std::string BoxText(std::string_view message);
-    // Every event's handler runs here, in turns.
-    THandlers& Handlers() { return *handlers_; }
-    bool InHandler() const { return handlers_->Running(); }
-    // An error box of ours is open.
-    bool BoxShown() const { return boxes_ > 0; }
+    void ShowException(const std::exception& error) { gate_->ShowError(error); }
+    // Ends the program at once (a quit signal, the session manager's end of
+    // the session, the close box during a tone); Run returns 0.
+    void Terminate() { gate_->Terminate(); }
+    bool Terminated() const { return gate_->Terminated(); }
 
-    // Ends the program at once (a quit signal, the session manager's end of the
-    // session, the close box): the tone that plays stops, the rest of the
-    // handler is abandoned without a word, an open box goes, and Run returns 0.
-    void Terminate();
-    bool Terminated() const { return terminated_; }
-
-    // The wait of a tone that plays: the window keeps painting, input waits.
-    TToneWait& ToneWait() { return *toneWait_; }
+    // Every event's way in, and the wait of a tone that plays.
+    TEventGate& Gate() { return *gate_; }
+    TWaitHook& ToneWait() { return *gate_; }
 
     // The report of a failed start: a box titled "Anwendungsfehler" naming the
     // error's class and message, and the same on standard error.
     static void ReportStartupFailure(const std::exception& error);
     static std::string StartupFailureText(const std::exception& error);
 
-    // The event loop ends and Run returns (the main window has closed).
-    void QuitLoop();
-
-    // The toolkit's half, for the layer's own code.
-    TToolkit& Toolkit() { return *toolkit_; }
-
 private:
     std::unique_ptr<TToolkit> toolkit_;
-    std::unique_ptr<THandlers> handlers_;
-    std::string title_;
+    std::unique_ptr<TEventGate> gate_;
     std::unique_ptr<TForm> mainForm_;
-    std::unique_ptr<TToneWait> toneWait_;
-    int boxes_ = 0;
-    bool terminated_ = false;
 };
 
 extern TApplication* Application;

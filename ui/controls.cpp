@@ -1,6 +1,6 @@
 #include "ui/controls.h"
 
-#include "ui/application.h"
+#include "ui/eventgate.h"
 #include "ui/peer.h"
 
 void TButton::Click()
@@ -11,18 +11,7 @@ void TButton::Click()
 
 void TButton::Clicked()
 {
-    if (Application->BoxShown())
-        return;
-    // A press that comes while a handler runs (one a screen reader asks for;
-    // the toolkit holds clicks and keys itself) waits with them.
-    if (Application->InHandler()) {
-        Application->Toolkit().HoldPress(*this);
-        return;
-    }
-    Application->Handlers().Run([this] {
-        if (OnClick)
-            OnClick(this);
-    });
+    Gate().Press(*this);
 }
 
 const std::string& TEdit::Text() const

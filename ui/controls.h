@@ -14,8 +14,8 @@ public:
     bool Default() const { return default_; }
     // Presses it as a click of the user would.
     void Click();
-    // The toolkit's button was pressed: runs OnClick as a handler (ui/handlers.h),
-    // unless a box of ours is open (nothing behind it may run).
+    // The toolkit's button was pressed: OnClick runs when the event gate
+    // lets it (ui/eventgate.h).
     void Clicked();
     std::function<void(TObject*)> OnClick;
 

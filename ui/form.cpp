@@ -1,6 +1,6 @@
 #include "ui/form.h"
 
-#include "ui/application.h"
+#include "ui/eventgate.h"
 #include "ui/peer.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ void TForm::Load(const TFormLayout& form, std::span<const TLayoutItem> items)
     name_ = std::string(form.name);
     caption_ = std::string(form.caption);
     bounds_ = {0, 0, form.clientWidth, form.clientHeight};
-    window_ = Application->Toolkit().MakeForm(*this, form);
+    window_ = Gate().Toolkit().MakeForm(*this, form);
 
     // Made parent first and, within a parent, in tab order (labels last), which
     // is also the order that toolkits follow for Tab.
@@ -73,7 +73,7 @@ void TForm::makeChildren(TWinControl* parent, std::span<const TLayoutItem* const
         if (auto* button = dynamic_cast<TButton*>(control.get()))
             button->default_ = item->isDefault;
         parent->controls_.push_back(control.get());
-        control->peer_ = Application->Toolkit().MakeControl(*control, *item, form);
+        control->peer_ = Gate().Toolkit().MakeControl(*control, *item, form);
         if (const TRect r = fitted(*control); r.width != item->rect.width)
             control->SetBounds(r);
         TControl* made = control.get();
@@ -105,7 +105,7 @@ void TForm::Rescaled()
 void TForm::Loaded()
 {
     if (OnCreate)
-        Application->Handlers().Run([this] { OnCreate(this); });
+        Gate().Run([this] { OnCreate(this); });
 }
 
 void TForm::SetCaption(const std::string& caption)
@@ -137,17 +137,12 @@ TControl* TForm::ActiveControl() const
 
 void TForm::CloseBoxClicked()
 {
-    if (Application->InHandler())
-        Application->Terminate();
-    else
-        Close();
+    Gate().CloseBox(*this);
 }
 
 void TForm::CloseNow()
 {
     window_->Hide();
-    if (Application->MainForm() == this)
-        Application->QuitLoop();
 }
 
 TControl* TForm::FindControl(std::string_view name) const
@@ -182,10 +177,7 @@ std::vector<TControl*> TForm::TabOrder() const
 
 void TForm::Close()
 {
-    if (Application)
-        Application->Handlers().Close(*this);
-    else
-        CloseNow();
+    Gate().Close(*this);
 }
 
 bool TForm::KeyDown(TControl* focused, TKey key, unsigned shift, char32_t typed)

@@ -65,7 +65,7 @@ protected:
     void Loaded();
 
 private:
-    friend class THandlers;
+    friend class TEventGate;
     void CloseNow();
     void makeChildren(TWinControl* parent, std::span<const TLayoutItem* const> order, const TFormLayout& form);
     static TRect fitted(const TControl& control);

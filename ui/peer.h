@@ -4,13 +4,15 @@
 // (ui/qt/, ui/win32/) provides. A half makes native controls from the rows of
 // the layout table, moves them, shows them, runs the event loop, shows a box
 // and reports events back (TButton::Clicked, TEdit::TextChanged,
-// TForm::KeyDown, TForm::CloseBoxClicked, TApplication::Terminate). Every rule
-// of the window is decided on this side of the seam, once.
+// TForm::KeyDown, TForm::CloseBoxClicked, TApplication::Terminate), handing
+// the user's input to the event gate while it holds (ui/eventgate.h). Every
+// rule of the window is decided on this side of the seam, once.
 
 #include "ui/control.h"
 #include "ui/layout.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,24 +67,19 @@ public:
     // Processes events until QuitLoop.
     virtual void RunLoop() = 0;
     virtual void QuitLoop() = 0;
-    // A press made while a handler runs, by other means than the user's input
-    // (a screen reader's): it waits with that input, in its place.
-    virtual void HoldPress(TButton& button) = 0;
-    // The outermost handler has returned: input held meanwhile goes on, in
-    // order; with `handOver` false (a window closes, the program ends) it is dropped.
-    virtual void HandlerDone(bool handOver) = 0;
+    // Runs `job` from the event loop, after what it is doing now.
+    virtual void Later(std::function<void()> job) = 0;
 
     // A modal box with the stop icon and one OK button, over `owner` if given.
     virtual void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) = 0;
     // Every box of ours that is open goes, as if OK were pressed.
     virtual void DismissBoxes() = 0;
 
-    // While a tone plays: between Begin and End, each WaitOnce processes what
-    // is not the user's input (painting, the system's messages, the close box)
-    // and returns when woken or after `most`. Wake is called from another thread.
-    virtual void BeginToneWait() = 0;
+    // While a tone plays: processes what is not the user's input (painting,
+    // the system's messages, the close box) and hands the user's input to
+    // the event gate (ui/eventgate.h); returns when woken or after `most`.
+    // Wake is called from another thread.
     virtual void WaitOnce(std::chrono::milliseconds most) = 0;
-    virtual void EndToneWait() = 0;
     virtual void Wake() = 0;
 };
 

@@ -94,29 +94,6 @@ private Q_SLOTS:
         QCOMPARE(recording.StopAndDecode(), QStringLiteral("8"));
     }
 
-    void errorBoxText_data()
-    {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("without a stop") << "The line is busy" << "The line is busy.";
-        QTest::newRow("with a stop") << "The line is busy." << "The line is busy.";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("ellipsis kept") << "Wait..." << "Wait...";
-    }
-    void errorBoxText()
-    {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        KeypadFixture keypad(kTiming);
-        BoxWatcher watcher;
-        bool after = false;
-        Application->Dispatch([&] { throw Exception(message.toStdString()); });
-        Application->Dispatch([&] { after = true; });
-        QCOMPARE(watcher.boxes.size(), std::size_t(1));
-        QCOMPARE(watcher.boxes.front().text, shown);
-        QVERIFY(after);
-    }
-
     void nothingBehindTheBoxRunsAndTheFocusComesBack()
     {
         KeypadFixture keypad(kTiming);
@@ -128,7 +105,7 @@ private Q_SLOTS:
         Form1->Button4->OnClick = [&](TObject*) { ranBehind = true; };
         // What a screen reader's Press does: the button's own click.
         watcher.whileShown = [] { Widget<QPushButton>(Form1->Button4)->click(); };
-        Application->Dispatch([] { throw Exception("The line is busy"); });
+        Application->Gate().Dispatch([] { throw Exception("The line is busy"); });
         QCOMPARE(watcher.boxes.size(), std::size_t(1));
         QCOMPARE(watcher.boxes.front().text, QStringLiteral("The line is busy."));
         QVERIFY(watcher.boxes.front().description.isEmpty()); // a reader would read the message twice
@@ -136,15 +113,6 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), Widget(Form1->Button7));
         Widget<QPushButton>(Form1->Button4)->click();
         QVERIFY(ranBehind);
-    }
-
-    void abortShowsNothing()
-    {
-        KeypadFixture keypad(kTiming);
-        BoxWatcher watcher;
-        Application->Dispatch([] { throw EAbort(); });
-        QTest::qWait(50);
-        QVERIFY(watcher.boxes.empty());
     }
 
     void closeDuringAToneWaitsForItsEnd()

@@ -1,5 +1,5 @@
-// The keypad window as a user meets it: its stored layout, frame and fonts,
-// and every keyboard path from a starting focus to what ends up focused or clicked.
+// The keypad window as Qt shows it: its stored layout, frame and fonts, and
+// each kind of Qt key translated for the window's rules.
 
 #include "tests/support/apptest.h"
 
@@ -128,6 +128,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), Widget(Form1->ToDial));
     }
 
+    // What the Qt half makes of Qt's keys: each kind of key reaches the
+    // window's rules (tested on their own in tests/rules) or the edit.
     void keyboard_data()
     {
         QTest::addColumn<QString>("from");
@@ -135,37 +137,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focused"); // empty: the window has closed
         QTest::addColumn<QString>("clicks");
         QTest::newRow("Tab to Dial") << "ToDial" << "Tab" << "Button10" << "";
-        QTest::newRow("Tab through to key 1") << "ToDial" << "Tab, Tab, Tab" << "Button1" << "";
-        QTest::newRow("Tab from 9 to star") << "Button9" << "Tab" << "ButtonAst" << "";
-        QTest::newRow("Tab from star to 0") << "ButtonAst" << "Tab" << "Button0" << "";
-        QTest::newRow("Tab wraps from pound") << "ButtonPound" << "Tab" << "ToDial" << "";
         QTest::newRow("Shift+Tab from the dial box") << "ToDial" << "Shift+Tab" << "ButtonPound" << "";
         QTest::newRow("Right from 1") << "Button1" << "Right" << "Button2" << "";
-        QTest::newRow("Down from 1 goes in tab order") << "Button1" << "Down" << "Button2" << "";
-        QTest::newRow("Right from 9 to star") << "Button9" << "Right" << "ButtonAst" << "";
-        QTest::newRow("Right wraps from pound") << "ButtonPound" << "Right" << "Button1" << "";
-        QTest::newRow("Left wraps from 1") << "Button1" << "Left" << "ButtonPound" << "";
         QTest::newRow("Up from 0 to star") << "Button0" << "Up" << "ButtonAst" << "";
         QTest::newRow("Right from Exit to the group box") << "Button11" << "Right" << "GroupBox1" << "";
-        QTest::newRow("Tab from the group box to its first key") << "GroupBox1" << "Tab" << "Button1" << "";
-        QTest::newRow("Shift+Tab from the group box to Exit") << "GroupBox1" << "Shift+Tab" << "Button11" << "";
-        QTest::newRow("Down from the group box wraps") << "GroupBox1" << "Down" << "ToDial" << "";
-        QTest::newRow("Left from Dial") << "Button10" << "Left" << "ToDial" << "";
         QTest::newRow("arrows in the dial box move the caret") << "ToDial" << "Right, Down, Left" << "ToDial" << "";
         QTest::newRow("Enter in the dial box dials") << "ToDial" << "Return" << "ToDial" << "Button10";
         QTest::newRow("keypad Enter dials too") << "ToDial" << "Num+Enter" << "ToDial" << "Button10";
         QTest::newRow("Shift+Enter does not dial") << "ToDial" << "Shift+Return" << "ToDial" << "";
-        QTest::newRow("Enter on a key presses it") << "Button5" << "Return" << "Button5" << "Button5";
-        QTest::newRow("Enter on Dial") << "Button10" << "Return" << "Button10" << "Button10";
         QTest::newRow("Enter on the group box dials") << "GroupBox1" << "Return" << "GroupBox1" << "Button10";
-        QTest::newRow("Enter on Exit ends") << "Button11" << "Return" << "" << "Button11";
         QTest::newRow("Space presses a key") << "Button7" << "Space" << "Button7" << "Button7";
         QTest::newRow("e on a key ends") << "Button5" << "E" << "" << "Button11";
         QTest::newRow("E on Dial ends") << "Button10" << "Shift+E" << "" << "Button11";
-        QTest::newRow("e on the group box ends") << "GroupBox1" << "E" << "" << "Button11";
         QTest::newRow("e in the dial box is typed") << "ToDial" << "E" << "ToDial" << "";
         QTest::newRow("Alt+E in the dial box ends") << "ToDial" << "Alt+E" << "" << "Button11";
-        QTest::newRow("Alt+E on a key ends") << "Button3" << "Alt+E" << "" << "Button11";
         QTest::newRow("digits on a key play nothing") << "Button5" << "7, 5, #" << "Button5" << "";
         QTest::newRow("Escape does not close") << "ToDial" << "Esc" << "ToDial" << "";
     }

@@ -12,7 +12,7 @@ set -uo pipefail
 work=$(mktemp -d)
 bus_pid= launcher_pid=
 cleanup() {
-  kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null
+  kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null
   # The launcher and the accessibility bus and registry it started share its process group.
   [ -n "$launcher_pid" ] && kill -- -"$launcher_pid" 2>/dev/null
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null

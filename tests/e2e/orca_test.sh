@@ -17,7 +17,7 @@ cleanup() {
   if [ $status != 0 ] && [ -s "$work/orca.log" ]; then
     echo "Orca said:" >&2; grep "SPEECH OUTPUT" "$work/orca.log" >&2
   fi
-  kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null
+  kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null
   # Orca ignores SIGTERM.
   [ -n "$orca_pid" ] && kill -9 "$orca_pid" 2>/dev/null
   [ -n "$speechd_pid" ] && kill "$speechd_pid" 2>/dev/null

@@ -290,13 +290,47 @@ void errorBoxAndFocusAfterIt()
     kit.whileBox = [] { Form1->Button1->Clicked(); };
     kit.PostClick("Button5");
     keypad.Run();
-    const std::string box = "box Pelorin|" + TApplication::BoxText(MCIErrorText(mciFileNotFound, "5.WAV"));
+    const std::string box = "box Pelorin|" + TEventGate::BoxText(MCIErrorText(mciFileNotFound, "5.WAV"));
     CHECK_SAYS(keypad.Logged(box), box);
     const auto& log = kit.log;
     const auto shown = std::find(log.begin(), log.end(), box);
     CHECK(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("box"); }) == 1);
     CHECK(shown != log.end() && shown + 2 < log.end() && shown[1] == "activate" && shown[2] == "focus Button5");
     CHECK(Keypad::Kit().Visible());
+}
+
+// The error edge: a handler's error in one box, its text ending in one full
+// stop; an abort in silence; the next handler runs.
+void errorEdge()
+{
+    const struct {
+        const char* message;
+        const char* shown; // null: no box
+        bool abort = false;
+    } rows[] = {
+        {"The line is busy", "The line is busy."},
+        {"The line is busy.", "The line is busy."},
+        {"", ""},
+        {"Wait...", "Wait..."},
+        {"", nullptr, true},
+    };
+    for (const auto& r : rows) {
+        Keypad keypad;
+        keypad.Create();
+        bool after = false;
+        Gate().Dispatch([&] {
+            if (r.abort)
+                throw EAbort();
+            throw Exception(r.message);
+        });
+        Gate().Dispatch([&] { after = true; });
+        const auto& log = Keypad::Kit().log;
+        const auto boxes = std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("box"); });
+        CHECK_EQ(boxes, r.shown ? 1 : 0);
+        if (r.shown)
+            CHECK_SAYS(keypad.Logged(std::string("box Pelorin|") + r.shown), r.shown);
+        CHECK(after);
+    }
 }
 
 // A start that fails (no sound device) says so in a box titled
@@ -325,6 +359,7 @@ constexpr TestCase kCases[] = {
     {"the close box and a quit end at once", closeBoxAndQuitEndAtOnce},
     {"the close box when idle closes", closeBoxWhenIdleCloses},
     {"an error box, and the focus after it", errorBoxAndFocusAfterIt},
+    {"the error edge", errorEdge},
     {"a failed start is reported", failedStartIsReported},
 };
 

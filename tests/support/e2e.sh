@@ -55,19 +55,23 @@ click_at() {
 
 # start_recording FILE: records what the null sink plays, as raw 16-bit mono
 # at 22050 Hz (what multimon-ng reads), with a fixed recorder latency
-# (audio-server.sh record).
+# (audio-server.sh record). A second recorder of the same sink, FILE.witness,
+# tells a recorder's glitch from a tone the sink never got.
 start_recording() {
   REC_FILE=$1
   "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE" &
   REC_PID=$!
+  "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE.witness" &
+  WITNESS_PID=$!
   sleep 0.4
 }
 
-# stop_recording: stops the recorder after the last tone's tail has reached it.
+# stop_recording: stops the recorders after the last tone's tail has reached them.
 stop_recording() {
   sleep 0.4
-  kill "$REC_PID" 2>/dev/null
+  kill "$REC_PID" "$WITNESS_PID" 2>/dev/null
   wait "$REC_PID" 2>/dev/null || true
+  wait "$WITNESS_PID" 2>/dev/null || true
 }
 
 # decoded FILE: the keys multimon-ng hears in a recording, as one string.
@@ -81,8 +85,13 @@ decoded() {
 # before it starts, and Wine's own audio thread, starved on a busy machine,
 # breaks one now and then (tests/windows/with-wine.sh runs such a test again).
 heard_wrong() {
-  local said="$3: heard '$2', not '$1'"
+  local said="$3: heard '$2', not '$1'" witness
   split_by_wine "$1" "$2" && said+=" (a tone split by Wine)"
+  if [ -s "${REC_FILE:-}.witness" ]; then
+    witness=$(decoded "$REC_FILE.witness")
+    if [ "$witness" = "$1" ]; then said+="; the second recording of the sink heard all of it: the first recorder lost it"
+    else said+="; the second recording of the sink heard '$witness' too"; fi
+  fi
   echo "$said"
 }
 # split_by_wine KEYS HEARD: whether, under Wine, HEARD is KEYS (or, with

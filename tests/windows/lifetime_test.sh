@@ -7,7 +7,7 @@ set -uo pipefail
 . "$(dirname "$0")/../support/e2e.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}" "${WINE:?}" "${WINESERVER:?}"
 tones=$(mktemp -d)
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null; rm -rf "$tones"' EXIT
+trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$tones"' EXIT
 "$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
 
 # geometry WINDOW: "WIDTHxHEIGHT" of its X window (Wine's frame included).

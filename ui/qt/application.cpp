@@ -106,16 +106,15 @@ public:
         QCoreApplication::setApplicationName(QString::fromStdString(title));
     }
 
-    void RunLoop() override { QApplication::exec(); }
-
-    void QuitLoop() override
+    void RunLoop() override
     {
-        hold_.Drop();
-        QCoreApplication::exit(0);
+        holdInput();
+        QApplication::exec();
     }
 
-    void HoldPress(TButton& button) override { hold_.HoldPress(Widget(&button)); }
-    void HandlerDone(bool handOver) override { hold_.HandlerDone(handOver); }
+    void QuitLoop() override { QCoreApplication::exit(0); }
+
+    void Later(std::function<void()> job) override { QTimer::singleShot(0, &context_, std::move(job)); }
 
     void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
     {
@@ -138,18 +137,15 @@ public:
         }
     }
 
-    void BeginToneWait() override { hold_.BeginWait(); }
-
     void WaitOnce(std::chrono::milliseconds most) override
     {
+        holdInput();
         QEventLoop loop;
         loop_ = &loop;
         QTimer::singleShot(most, &loop, &QEventLoop::quit);
         loop.exec();
         loop_ = nullptr;
     }
-
-    void EndToneWait() override { hold_.EndWait(); }
 
     void Wake() override
     {
@@ -163,9 +159,15 @@ public:
     }
 
 private:
+    void holdInput()
+    {
+        if (!hold_)
+            hold_ = std::make_unique<TInputHold>(Application->Gate());
+    }
+
     QtPlatformStart start_;
     QtApplication qt_;
-    TInputHold hold_;
+    std::unique_ptr<TInputHold> hold_; // made once the gate is there
     QObject context_;
     QEventLoop* loop_ = nullptr;
     std::unique_ptr<QSocketNotifier> quitSignal_;

@@ -119,10 +119,17 @@ std::unique_ptr<TPeer> ScriptedToolkit::MakeControl(TControl& control, const TLa
     return std::make_unique<ScriptedPeer>(*this, control);
 }
 
+// What the loop was asked to do later goes before input yet to come.
 void ScriptedToolkit::RunLoop()
 {
     quit_ = false;
-    while (!quit_ && !queue_.empty()) {
+    while (!quit_ && (!later_.empty() || !queue_.empty())) {
+        if (!later_.empty()) {
+            const std::function<void()> job = std::move(later_.front());
+            later_.pop_front();
+            job();
+            continue;
+        }
         const ScriptedEvent event = queue_.front();
         queue_.pop_front();
         deliver(event);
@@ -133,19 +140,6 @@ void ScriptedToolkit::QuitLoop()
 {
     log.push_back("quit");
     quit_ = true;
-    held_.clear();
-}
-
-void ScriptedToolkit::HoldPress(TButton& button)
-{
-    held_.push_back({ScriptedEvent::ReaderPress, button.Name()});
-}
-
-void ScriptedToolkit::HandlerDone(bool handOver)
-{
-    if (handOver)
-        queue_.insert(queue_.begin(), held_.begin(), held_.end());
-    held_.clear();
 }
 
 void ScriptedToolkit::ShowBox(const TForm*, const std::string& caption, const std::string& text)
@@ -161,10 +155,7 @@ void ScriptedToolkit::WaitOnce(std::chrono::milliseconds most)
     if (!queue_.empty()) {
         const ScriptedEvent event = queue_.front();
         queue_.pop_front();
-        if (event.UserInput() && waits_ > 0)
-            held_.push_back(event);
-        else
-            deliver(event);
+        deliver(event);
     }
     if (onLook)
         onLook(most);
@@ -184,6 +175,10 @@ void ScriptedToolkit::Wake()
 
 void ScriptedToolkit::deliver(const ScriptedEvent& event)
 {
+    if (event.UserInput() && Gate().Holding()) {
+        Gate().Hold([this, event] { deliver(event); });
+        return;
+    }
     switch (event.kind) {
     case ScriptedEvent::Key:
         if (!form_->KeyDown(focused_, event.key, event.shift, event.typed) && event.typed && !(event.shift & (ssAlt | ssCtrl)))

@@ -3,8 +3,8 @@
 // The tests' toolkit half: it makes no window, but keeps what the window code
 // asks of a toolkit (a log of moves, shows, focus and boxes) and feeds the
 // input a test posts, in order, as a toolkit half does: the user's input
-// during a tone waits for the handler to return, a screen reader's press and
-// the close box come at once.
+// goes to the event gate while it holds; a screen reader's press and the
+// close box are reported at once.
 
 #include "ui/peer.h"
 #include "ui/keys.h"
@@ -63,13 +63,10 @@ public:
     // Delivers what was posted until the queue is empty or QuitLoop.
     void RunLoop() override;
     void QuitLoop() override;
-    void HoldPress(TButton& button) override;
-    void HandlerDone(bool handOver) override;
+    void Later(std::function<void()> job) override { later_.push_back(std::move(job)); }
     void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override;
     void DismissBoxes() override { log.push_back("dismiss"); }
-    void BeginToneWait() override { ++waits_; }
     void WaitOnce(std::chrono::milliseconds most) override;
-    void EndToneWait() override { --waits_; }
     void Wake() override;
 
 private:
@@ -81,9 +78,8 @@ private:
     TControl* focused_ = nullptr;
     bool visible_ = false;
     bool quit_ = false;
-    int waits_ = 0;
     std::deque<ScriptedEvent> queue_;
-    std::deque<ScriptedEvent> held_;
+    std::deque<std::function<void()>> later_;
     std::mutex wakeMutex_;
     std::condition_variable woken_;
     bool wake_ = false;

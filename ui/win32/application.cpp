@@ -1,6 +1,6 @@
 // The Win32 half of the application: DPI awareness, the message loop, which
-// hands every key to the window's rules first, the message boxes, and the
-// wait while a tone plays.
+// hands every key to the window's rules first and the user's input to the
+// event gate while it holds, the message boxes, and the wait while a tone plays.
 
 #include "ui/application.h"
 
@@ -13,8 +13,9 @@
 
 #include <commctrl.h>
 
+#include <deque>
+#include <functional>
 #include <utility>
-#include <vector>
 
 
 namespace {
@@ -46,14 +47,9 @@ TKey keyOf(WPARAM vk)
     }
 }
 
-// A key pressed in the main window, offered to its rules first.
-bool offer(const MSG& msg, TForm* form)
+// The modifiers held with the message taken from the queue last.
+unsigned shiftNow()
 {
-    if (!form || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
-        return false;
-    const HWND top = Handle(form);
-    if (msg.hwnd != top && !IsChild(top, msg.hwnd))
-        return false;
     unsigned shift = ssNone;
     if (GetKeyState(VK_SHIFT) < 0)
         shift |= ssShift;
@@ -61,12 +57,67 @@ bool offer(const MSG& msg, TForm* form)
         shift |= ssCtrl;
     if (GetKeyState(VK_MENU) < 0)
         shift |= ssAlt;
+    return shift;
+}
+
+// A key pressed in the main window, offered to its rules first.
+bool offer(const MSG& msg, unsigned shift, TForm* form)
+{
+    if (!form || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
+        return false;
+    const HWND top = Handle(form);
+    if (msg.hwnd != top && !IsChild(top, msg.hwnd))
+        return false;
     char32_t typed = 0;
     if (msg.wParam >= 'A' && msg.wParam <= 'Z')
         typed = U'a' + static_cast<char32_t>(msg.wParam - 'A');
     else if (msg.wParam >= '0' && msg.wParam <= '9')
         typed = static_cast<char32_t>(msg.wParam);
     return form->KeyDown(form->ActiveControl(), keyOf(msg.wParam), shift, typed);
+}
+
+// A message taken from the queue, delivered: the window's rules first.
+void deliver(MSG msg, unsigned shift)
+{
+    if (offer(msg, shift, Application->MainForm()))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+bool isInput(const MSG& msg)
+{
+    return (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+           (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+           (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK);
+}
+
+// The user's input that came while the gate holds: the close box at once,
+// moves dropped, the rest handed to the gate with the modifiers it came with.
+void holdInput(const MSG& msg)
+{
+    if (msg.message == WM_NCLBUTTONDOWN && msg.wParam == HTCLOSE) {
+        if (auto* form = dynamic_cast<TForm*>(ControlOf(msg.hwnd)))
+            form->CloseBoxClicked();
+        return;
+    }
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE || msg.message == WM_MOUSEWHEEL)
+        return;
+    Application->Gate().Hold([msg, shift = shiftNow()] { deliver(msg, shift); });
+}
+
+// Jobs for the loop, run from a thread timer: its message reaches the timer's
+// procedure from any message loop, a box's too.
+std::deque<std::function<void()>> laterJobs;
+
+void CALLBACK runLater(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    while (!laterJobs.empty()) {
+        const std::function<void()> job = std::move(laterJobs.front());
+        laterJobs.pop_front();
+        job();
+    }
 }
 
 BOOL CALLBACK dismissMessageBox(HWND hwnd, LPARAM)
@@ -106,23 +157,19 @@ public:
     {
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            if (offer(msg, Application->MainForm()))
-                continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            if (isInput(msg) && Application->Gate().Holding())
+                holdInput(msg);
+            else
+                deliver(msg, shiftNow());
         }
     }
 
     void QuitLoop() override { PostQuitMessage(0); }
 
-    // The user's input made during a tone has stayed in the queue, in order;
-    // a screen reader's presses, taken from it meanwhile, are posted again.
-    void HoldPress(TButton& button) override { pressesHeld_.push_back(Handle(&button)); }
-    void HandlerDone(bool handOver) override
+    void Later(std::function<void()> job) override
     {
-        for (HWND button : std::exchange(pressesHeld_, {}))
-            if (handOver)
-                PressLater(button);
+        laterJobs.push_back(std::move(job));
+        SetTimer(nullptr, 0, 0, runLater);
     }
 
     void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
@@ -137,16 +184,16 @@ public:
         EnumThreadWindows(GetCurrentThreadId(), dismissMessageBox, 0);
     }
 
-    void BeginToneWait() override {}
-    void EndToneWait() override {}
-
-    // Paints and answers the system (sent and posted messages), but leaves the
-    // user's input in the queue. A click on the close box is looked for there.
+    // Takes the user's input from the queue for the gate, in order, before
+    // what was posted (a screen reader's press among it) joins it there;
+    // paints and answers the system meanwhile.
     void WaitOnce(std::chrono::milliseconds most) override
     {
         HANDLE woken = woken_.get();
-        MsgWaitForMultipleObjects(1, &woken, FALSE, static_cast<DWORD>(most.count()), QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER);
+        MsgWaitForMultipleObjects(1, &woken, FALSE, static_cast<DWORD>(most.count()), QS_ALLINPUT);
         MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT))
+            holdInput(msg);
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE | PM_QS_PAINT)) {
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam));
@@ -155,18 +202,12 @@ public:
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (PeekMessageW(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE) && msg.wParam == HTCLOSE) {
-            PeekMessageW(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE);
-            if (auto* form = dynamic_cast<TForm*>(ControlOf(msg.hwnd)))
-                form->CloseBoxClicked();
-        }
     }
 
     void Wake() override { SetEvent(woken_.get()); }
 
 private:
     KernelHandle woken_;
-    std::vector<HWND> pressesHeld_;
 };
 
 } // namespace

@@ -16,11 +16,18 @@
 
 namespace {
 
-int screenDpi()
+// The dpi of the screen the window is on; on Windows 7, which has one dpi
+// for every screen, the system's.
+int windowDpi(HWND hwnd)
 {
-    HDC dc = GetDC(nullptr);
+    using GetDpiForWindow = UINT(WINAPI*)(HWND);
+    if (auto get = reinterpret_cast<GetDpiForWindow>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow"))))
+        if (const UINT dpi = get(hwnd))
+            return static_cast<int>(dpi);
+    HDC dc = GetDC(hwnd);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
+    ReleaseDC(hwnd, dc);
     return dpi > 0 ? dpi : 96;
 }
 
@@ -139,16 +146,17 @@ void SubclassGroupBox(HWND hwnd)
     SetWindowSubclass(hwnd, groupProc, 1, 0);
 }
 
-Win32FormPeer::Win32FormPeer(TForm& form, const TFormLayout& layout)
-    : form_(form), dpi_(screenDpi()), layoutFont_(layout.font)
+Win32FormPeer::Win32FormPeer(TForm& form, const TFormLayout& layout) : form_(form), layoutFont_(layout.font)
 {
-    const SIZE size = outerSize(Scaled(layout.clientWidth), Scaled(layout.clientHeight));
     hwnd_.reset(CreateWindowExW(kFormExStyle, registeredClass(layout.name), Wide(layout.caption).c_str(), kFormStyle,
-                                CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr));
+                                CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
     if (!hwnd_)
         throw Exception("The window cannot be created");
     SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
+    // Sized once it is on a screen, for that screen's dpi.
+    dpi_ = windowDpi(Handle());
+    const SIZE size = outerSize(Scaled(layout.clientWidth), Scaled(layout.clientHeight));
+    SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     font_ = MakeFont(layout.font, dpi_);
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
 }
@@ -175,9 +183,15 @@ void Win32FormPeer::SetCaption(const std::string& caption)
     SetWindowTextW(Handle(), Wide(caption).c_str());
 }
 
+// The whole of the monitor the window is on (or nearest to).
 TRect Win32FormPeer::Screen() const
 {
-    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &info))
+        return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const RECT& r = info.rcMonitor;
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 TRect Win32FormPeer::Frame() const

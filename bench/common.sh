@@ -5,7 +5,7 @@
 # they play in $all_keys), in a work folder removed at the end.
 set -euo pipefail
 export PELORIN_LAYOUT=$BUILD/tests/support/layout-rects
-. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/e2e.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/testlib.sh"
 tonespans=$BUILD/bench/tonespans
 work=$(mktemp -d)
 # By the end the program and the recorder have mostly ended already; under

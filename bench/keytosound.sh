@@ -73,7 +73,7 @@ stop "$fp"
 
 # The keypad in the tone folder, its key 5 focused by a click (which plays it).
 export PELORIN_LAYOUT=$BUILD/tests/support/layout-rects PELORIN=$BUILD/app/pelorin
-. "$here/../tests/support/e2e.sh"
+. "$here/../tests/support/testlib.sh"
 start_pelorin "$work/tones"
 pids+=("$APP_PID")
 wid=$(window_of Pelorin) || true

@@ -1,17 +1,90 @@
-# pelorin_add_rules_test(NAME TARGET): a test of the shared rules, on the
-# scripted toolkit and sound device, with no server and no display. The same
-# program runs on Linux as NAME and, built for Windows, under Wine as
-# windows-NAME; both have the label "rules".
-function(pelorin_add_rules_test name target)
+# Registers a test, the same way on both platforms.
+#   pelorin_add_test(NAME COMMAND... [DISPLAY] [PIPEWIRE] [DESKTOPS NAME...] [DESKTOP_ONLY]
+#                    [WINE_PROGRAM TARGET])
+#   pelorin_add_test(NAME RULES PROGRAM TARGET)
+# RULES: a test of the shared rules on the scripted toolkit and sound device,
+# with no server and no display (label "rules").
+# Every other test runs with its own sound server (and X server with DISPLAY),
+# on PulseAudio (label "pulse"); with PIPEWIRE the same command runs on
+# PipeWire too, once through each of ALSA's routes into it (audio-server.sh):
+# NAME-pipewire (label "pipewire") and NAME-pipewire-pulse (label
+# "pipewire-pulse"); with DESKTOPS once more in each headless desktop session
+# (tests/support/desktop.sh) as NAME-DESKTOP (label "desktop"), and with
+# DESKTOP_ONLY only there.
+# On Windows a test runs once, as windows-NAME, under Wine: a rules test as
+# it is, any other on PulseAudio with WINE_PROGRAM (default: pelorin) and the
+# Linux build's host tools (tests/windows/with-wine.sh).
+function(pelorin_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "DISPLAY;PIPEWIRE;DESKTOP_ONLY;RULES" "WINE_PROGRAM;PROGRAM" "COMMAND;DESKTOPS")
+  set(servers ${PROJECT_SOURCE_DIR}/tests/support/with-servers.sh)
+  if(arg_RULES)
+    if(WIN32 AND NOT PELORIN_HOST_BUILD)
+      return()
+    elseif(WIN32)
+      set(wine ${PROJECT_SOURCE_DIR}/tests/windows)
+      set(name windows-${name})
+      add_test(NAME ${name} COMMAND ${wine}/with-wine.sh $<TARGET_FILE:${arg_PROGRAM}> --
+        ${wine}/wine-run.sh $<TARGET_FILE:${arg_PROGRAM}>)
+    else()
+      add_test(NAME ${name} COMMAND ${arg_PROGRAM})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS rules TIMEOUT 120)
+    return()
+  endif()
   if(WIN32)
-    if(NOT PELORIN_HOST_BUILD)
+    if(NOT PELORIN_HOST_BUILD OR arg_DESKTOP_ONLY)
       return()
     endif()
-    set(wine ${PROJECT_SOURCE_DIR}/tests/windows)
-    set(name windows-${name})
-    add_test(NAME ${name} COMMAND ${wine}/with-wine.sh $<TARGET_FILE:${target}> -- ${wine}/wine-run.sh $<TARGET_FILE:${target}>)
-  else()
-    add_test(NAME ${name} COMMAND ${target})
+    if(NOT arg_WINE_PROGRAM)
+      set(arg_WINE_PROGRAM pelorin)
+    endif()
+    set(host ${PELORIN_HOST_BUILD})
+    set(how)
+    if(arg_DISPLAY)
+      set(how --display)
+    endif()
+    add_test(NAME windows-${name} COMMAND ${servers} ${how} -- ${PROJECT_SOURCE_DIR}/tests/windows/with-wine.sh
+      $<TARGET_FILE:${arg_WINE_PROGRAM}> -- env PELORIN_TONES=${host}/tool/pelorin-tones
+      WM_CLOSE=${host}/tests/support/wm-close PELORIN_LAYOUT=${host}/tests/support/layout-rects
+      TONESPANS=${host}/bench/tonespans ${arg_COMMAND})
+    set_tests_properties(windows-${name} PROPERTIES LABELS pulse TIMEOUT 600)
+    return()
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS rules TIMEOUT 120)
+  set(runs)
+  if(NOT arg_DESKTOP_ONLY)
+    list(APPEND runs pulse)
+    if(arg_PIPEWIRE)
+      list(APPEND runs pipewire pipewire-pulse)
+    endif()
+  endif()
+  foreach(desktop IN LISTS arg_DESKTOPS)
+    list(APPEND runs desktop:${desktop})
+  endforeach()
+  foreach(run IN LISTS runs)
+    set(server ${run})
+    set(how)
+    set(label ${run})
+    set(test ${name}-${run})
+    if(run MATCHES "^desktop:(.*)")
+      set(server pulse)
+      set(how --desktop ${CMAKE_MATCH_1})
+      set(label desktop)
+      set(test ${name}-${CMAKE_MATCH_1})
+    elseif(arg_DISPLAY)
+      set(how --display)
+    endif()
+    if(run STREQUAL "pulse")
+      set(test ${name})
+    endif()
+    add_test(NAME ${test} COMMAND ${servers} ${how} -- ${arg_COMMAND})
+    set(environment PELORIN_AUDIO=${server})
+    if(NOT arg_DISPLAY AND NOT how)
+      list(APPEND environment QT_QPA_PLATFORM=offscreen)
+    endif()
+    if(PELORIN_WIDGETS)
+      list(APPEND environment PELORIN_LAYOUT=$<TARGET_FILE:layout-rects>) # where keys.sh clicks
+    endif()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" LABELS ${label} TIMEOUT 300)
+  endforeach()
 endfunction()
+

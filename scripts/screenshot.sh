@@ -11,7 +11,7 @@ cmake --build "$top/build" -j"$(nproc)" --target pelorin pelorin-tones layout-re
 export PELORIN=$top/build/app/pelorin TONES=$top/build/tool/pelorin-tones OUT=$out TEXT=$text
 export PELORIN_LAYOUT=$top/build/tests/support/layout-rects
 "$top/tests/support/with-servers.sh" --display -- bash -c '
-  . "'"$top"'/tests/support/e2e.sh"
+  . "'"$top"'/tests/support/testlib.sh"
   dir=$(mktemp -d); trap "rm -rf $dir" EXIT
   "$TONES" make "$dir"
   start_pelorin "$dir"

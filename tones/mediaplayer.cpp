@@ -175,7 +175,7 @@ void TMediaPlayer::Play()
         PlayResult result = PlayTone(*out, *source, stop, timing);
         // A kept device that died while idle (the sound server restarted)
         // plays nothing: the tone goes to a fresh one instead.
-        if (result.code && !result.heard && kept && !stop) {
+        if (result.code && !result.reportedPlaying && kept && !stop.Requested()) {
             out.reset();
             try {
                 out = preparedWaveOut(*source);

@@ -28,7 +28,7 @@ public:
         }
         return now - moved_ <= stallAfter_;
     }
-    bool Heard() const { return played_ > 0; }
+    bool ReportedPlaying() const { return played_ > 0; }
 
     // No output plays faster than real time: a tone of `frames` frames cannot
     // have been heard to its end before as long has passed since its play
@@ -91,7 +91,7 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, cons
         long long written = 0;
         long at = 0;
         for (;;) {
-            if (stop) {
+            if (stop.Look()) {
                 out.Drop();
                 return {};
             }
@@ -113,12 +113,12 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, cons
                 return {};
             if (!progress.Moving(played)) {
                 out.Failed();
-                return {mciDeviceNoAnswer, {}, progress.Heard()};
+                return {mciDeviceNoAnswer, {}, progress.ReportedPlaying()};
             }
             out.Wait(pending > 0 ? kLookEvery : progress.UntilEnd(written));
         }
     } catch (const DeviceFailure& failure) {
         out.Failed();
-        return {mciDeviceFailed, failure.detail, progress.Heard()};
+        return {mciDeviceFailed, failure.detail, progress.ReportedPlaying()};
     }
 }

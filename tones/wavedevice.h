@@ -24,20 +24,24 @@ public:
 struct PlayResult {
     int code = 0; // an MCIErrorCode
     std::string detail;
-    bool heard = false; // some of the tone was played before the device failed
+    bool reportedPlaying = false; // the device reported some of the tone played before it failed
 };
 
 // Whether the player wants the tone stopped. A play looks at it between its
-// calls into the device, every few tens of milliseconds at most, and each look
-// also tells the player that the device still answers.
+// calls into the device, every few tens of milliseconds at most; each look
+// is also the play's heartbeat, by which the player tells that the device
+// still answers (LastLook).
 class PlayStop {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit operator bool() const
+    // Whether a stop is requested; notes the look.
+    bool Look() const
     {
         lastLook_ = Clock::now().time_since_epoch().count();
         return stop_;
     }
+    // Whether a stop is requested, without a look.
+    bool Requested() const { return stop_; }
     void Request() { stop_ = true; }
     void Clear()
     {

@@ -2,7 +2,7 @@
 # The real program's life: the caption, the ways it ends and their exit codes,
 # and a start without an audio device or without a window system.
 set -uo pipefail
-. "$(dirname "$0")/../../tests/support/e2e.sh"
+. "$(dirname "$0")/../../tests/support/testlib.sh"
 SERVER=$(cd "$(dirname "$0")/../../tests/support" && pwd)/audio-server.sh
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}"
 tones=$(mktemp -d)

@@ -7,7 +7,7 @@
 # A11Y_WALK: the walk to run instead of a11y.py, on a platform whose screen
 # readers ask the program itself (Windows: tests/windows/msaawalk.cpp).
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}"
 work=$(mktemp -d)
 bus_pid= launcher_pid=

@@ -3,7 +3,7 @@
 # generated tone files, driven under Xvfb with xdotool only, and judged by
 # what a real DTMF decoder hears at the audio server's null sink.
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}"
 work=$(mktemp -d)
 trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT

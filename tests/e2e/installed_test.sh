@@ -2,7 +2,7 @@
 # The installed package, started as its menu entry starts it (its Exec in its
 # Path): a key clicked and a number dialled are heard, and Alt+E ends it with 0.
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 entry=/usr/share/applications/org.pelorin.Pelorin.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 PELORIN=$(command -v "$(sed -n 's/^Exec=//p' "$entry")") || fail "the entry's Exec is not on PATH"

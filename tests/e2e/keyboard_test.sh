@@ -5,7 +5,7 @@
 # window's rules test (tests/rules); this hears that the toolkit's keys reach
 # them, on Linux and under Wine (tests/windows).
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}"
 work=$(mktemp -d)
 trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT

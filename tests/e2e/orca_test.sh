@@ -7,7 +7,7 @@
 # message once and OK; Enter on OK brings the focus back to seven; Alt+E ends
 # the program with 0.
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}"
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

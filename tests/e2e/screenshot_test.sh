@@ -4,7 +4,7 @@
 # After a change meant to alter the layout, refresh the reference on purpose:
 #   ./scripts/screenshot.sh tests/data/keypad-qt.png
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${REFERENCE:?}"
 work=$(mktemp -d)
 trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT

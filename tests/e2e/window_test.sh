@@ -7,7 +7,7 @@
 # ends with 0. PICTURES: a folder where a picture of the screen with the box
 # over the keypad is kept, to look at: window-DESKTOP.png.
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${PELORIN_DESKTOP_DIR:?run under with-servers.sh --desktop}"
 work=$(mktemp -d)
 trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT

@@ -10,7 +10,7 @@
 # far longer than 2 s to set itself up, a hung server is not judged).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/e2e.sh"
+. "$here/../support/testlib.sh"
 : "${PLAYFILES:?}" "${PELORIN_TONES:?}" "${PELORIN_AUDIO_DIR:?}"
 server=$here/../support/audio-server.sh
 work=$(mktemp -d)

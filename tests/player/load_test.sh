@@ -5,7 +5,7 @@
 #   PLAYFILES=... PELORIN_TONES=... load_test.sh      (under with-servers.sh)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/e2e.sh"
+. "$here/../support/testlib.sh"
 : "${PLAYFILES:?}" "${PELORIN_TONES:?}"
 work=$(mktemp -d)
 trap 'stop_busy; rm -rf "$work"' EXIT

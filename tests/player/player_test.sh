@@ -13,7 +13,7 @@ if [ "$(id -u)" = 0 ] && [ -z "${PELORIN_NO_DAC:-}" ]; then
   drop=-dac_override,-dac_read_search
   exec env PELORIN_NO_DAC=1 setpriv --inh-caps="$drop" --bounding-set="$drop" "$0" "$@"
 fi
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PLAYFILES:?}"
 work=$(mktemp -d)
 trap 'kill "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT

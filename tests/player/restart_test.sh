@@ -7,7 +7,7 @@
 #   PLAYFILES=... PELORIN_TONES=... restart_test.sh      (under with-servers.sh)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/e2e.sh"
+. "$here/../support/testlib.sh"
 : "${PLAYFILES:?}" "${PELORIN_TONES:?}" "${PELORIN_AUDIO_DIR:?}"
 server=$here/../support/audio-server.sh
 work=$(mktemp -d)

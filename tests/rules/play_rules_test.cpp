@@ -104,7 +104,7 @@ void stalledStreamIsDead()
     for (const long long stallAt : {0LL, 400LL}) {
         const Played played = playOnce({.stallAt = stallAt});
         CHECK_EQ(played.result.code, int(mciDeviceNoAnswer));
-        CHECK_EQ(played.result.heard, stallAt > 0);
+        CHECK_EQ(played.result.reportedPlaying, stallAt > 0);
         CHECK(played.took >= ms(kPlayTiming.stallAfter));
         CHECK(played.took < ms(kPlayTiming.stallAfter) + 100);
     }
@@ -115,7 +115,7 @@ void failedDeviceEndsThePlay()
     const Played played = playOnce({.failAt = 400});
     CHECK_EQ(played.result.code, int(mciDeviceFailed));
     CHECK_EQ(played.result.detail, std::string("the scripted device failed"));
-    CHECK(played.result.heard);
+    CHECK(played.result.reportedPlaying);
     CHECK_EQ(ScriptedSound::Get().HeardKeys(), std::string("5"));
 }
 

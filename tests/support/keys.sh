@@ -1,6 +1,6 @@
 # Where the scripts click: the centres of the window's controls, in client
 # coordinates, as the program's stored layout gives them (PELORIN_LAYOUT: the
-# tool tests/support/layout-rects, which prints it); sourced by e2e.sh. A
+# tool tests/support/layout-rects, which prints it); sourced by testlib.sh. A
 # test that only plays files (a build without the window) has no such tool:
 # without PELORIN_LAYOUT the table stays empty, and click_at says so.
 #   key_at[CAPTION]  a keypad key ("1" … "9", "0", "*", "#") or a button

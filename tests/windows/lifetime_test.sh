@@ -4,7 +4,7 @@
 # session, a start without an audio driver, and the layout at 150 %. Run by
 # with-wine.sh. Its keyboard rules are the shared tests/e2e/keyboard_test.sh.
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}" "${WINE:?}" "${WINESERVER:?}"
 tones=$(mktemp -d)
 trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$tones"' EXIT

@@ -12,7 +12,7 @@
 # installer updates that folder, and its uninstall too leaves nothing.
 #   package_test.sh ZIP SETUP RUN_ZIP RUN_SETUP   (under with-wine.sh)
 set -uo pipefail
-. "$(dirname "$0")/../support/e2e.sh"
+. "$(dirname "$0")/../support/testlib.sh"
 zip=${1:?} setup=${2:?} run_zip=${3:?} run_setup=${4:?}
 work=$(mktemp -d)
 trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT

@@ -13,7 +13,7 @@ chmod +x "$work/pelorin"
 # Without a window manager Wine draws a tool window's frame inside its X
 # window (tests/support/keys.sh knows where the client area starts then).
 export PELORIN=$work/pelorin PELORIN_FRAME=wine WINDOW_WAIT=60
-# A test failed only by a tone that Wine split (tests/support/e2e.sh,
+# A test failed only by a tone that Wine split (tests/support/testlib.sh,
 # heard_wrong) runs again, twice at most; any other failure counts at once.
 # The output goes through a file, not a pipe: a process the command leaves
 # behind with it (a wineserver it started) then holds up no reader of it.

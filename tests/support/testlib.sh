@@ -1,5 +1,6 @@
-# Shell helpers for tests that drive the real program under Xvfb; sourced.
-# Expects PELORIN (the executable), PELORIN_TONES (the tone maker) and DISPLAY.
+# The shell library of every script test (the window under Xvfb, the player
+# by ear, the benchmark); sourced. The window's helpers expect PELORIN (the
+# executable), PELORIN_TONES (the tone maker) and DISPLAY.
 # WINDOW_WAIT: seconds to wait for a window to appear (default 10). Where the
 # controls are (key_at, dial_box) and where the client area starts in the
 # program's X window come from keys.sh.

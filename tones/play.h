@@ -20,6 +20,9 @@ struct PlayTiming {
     std::chrono::milliseconds readyAfter;
     // Idle for this long, the device rests (WaveOut::Rest) and costs nothing.
     std::chrono::milliseconds restAfter;
+    // How much of a tone an output queues ahead: the whole of a short tone
+    // goes to the device before it starts (tones/play.cpp says why).
+    std::chrono::milliseconds queued;
 };
 #ifdef _WIN32
 // Wine sets up its sound driver on the first open in a new prefix, which has
@@ -27,9 +30,11 @@ struct PlayTiming {
 // position and by 50 ms buffers coming back, which Wine's driver returns in
 // bursts, so it is given twice as long as a stream that reports its delay.
 // An open device keeps Wine's driver waking hundreds of times a second, so it
-// rests soon.
+// rests soon. Wine's output underruns with less than 400 ms queued while the
+// machine is busy.
 inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(15000), std::chrono::milliseconds(2000),
-                                        std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+                                        std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                                        std::chrono::milliseconds(400)};
 #else
 // Opening a PCM through PulseAudio's plugin, or draining one, waits for the
 // server's answer without a timeout; none takes 2 s on a working one. A
@@ -38,7 +43,8 @@ inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(15000), std::c
 // sink awake, as the sound servers do by themselves for seconds after a
 // sound; it rests after two, so a key soon after the last is heard at once.
 inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(2000), std::chrono::milliseconds(1000),
-                                        std::chrono::milliseconds(100), std::chrono::milliseconds(2000)};
+                                        std::chrono::milliseconds(100), std::chrono::milliseconds(2000),
+                                        std::chrono::milliseconds(500)};
 #endif
 
 // How often a play looks at its stop, at the longest.

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using Clock = ScriptedSound::Clock;
 
 // The figures of the tests that wait on the machine's clock, short.
-constexpr PlayTiming kQuick{300ms, 100ms, 20ms, 60ms};
+constexpr PlayTiming kQuick{300ms, 100ms, 20ms, 60ms, kPlayTiming.queued};
 
 ScriptedSound& fresh(const DeviceScript& script = {})
 {

@@ -14,6 +14,7 @@
 // a fresh device for the same tone.
 
 #include "tones/mcierror.h"
+#include "tones/play.h"
 #include "tones/wavedevice.h"
 
 #include <alsa/asoundlib.h>
@@ -25,9 +26,8 @@
 
 namespace {
 
-// The whole of a tone up to this much is queued before the stream starts
-// (tones/play.cpp says why); periods of kPeriodUs.
-constexpr unsigned kBufferUs = 500'000;
+// The queue (kPlayTiming.queued), in periods of kPeriodUs.
+constexpr auto kBufferUs = static_cast<unsigned>(std::chrono::microseconds(kPlayTiming.queued).count());
 constexpr unsigned kPeriodUs = 10'000;
 // A tone that ends with a drain is played out to this much before the drain,
 // which does not see a stop.

@@ -3,6 +3,7 @@
 // changes or after a failure, so that a dial is gapless.
 
 #include "tones/mcierror.h"
+#include "tones/play.h"
 #include "tones/wavedevice.h"
 #include "base/win32/handle.h"
 #include "tones/winmm/winerror.h"
@@ -22,9 +23,9 @@
 
 namespace {
 
-// 400 ms queued ahead: Wine's output underruns with less while the machine is busy.
-constexpr int kBuffers = 8;
+// The queue (kPlayTiming.queued), in buffers of kBufferMs.
 constexpr int kBufferMs = 50;
+constexpr int kBuffers = static_cast<int>(kPlayTiming.queued.count() / kBufferMs);
 // Silence ahead of the first tone on a freshly opened device. Wine's driver
 // splits that tone on a busy machine without it (with eight busy loops on two
 // cores, every one of fifteen; so did MCI's open and play), and none with it.

@@ -56,7 +56,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" dpkg --add-architecture i386
   fi
   "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends "${missing[@]}"
 fi
 
 # PipeWire's ALSA plugin and its pulse server conflict with PulseAudio as

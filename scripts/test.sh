@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole program against a private
-# audio server (and X server, for the real window), then the widget-free
-# layers again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Sets up, builds and runs every test: the rules on the scripted toolkit and
+# sound device, the whole program against a private audio server (and X
+# server, for the real window), then every layer but Qt's half, with the
+# rules and the player's tests, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the
 # Windows program, cross-built, under Wine (scripts/windows.sh --test), then
 # every command the README gives, in its quickest form, to its end
 # (tests/readme/commands_test.sh). On CI (or with PELORIN_TEST_PACKAGE=1) it
@@ -19,7 +21,8 @@ cmake --build "$top/build" -j"$jobs"
 
 if [ -n "${CI:-}" ] || [ "${PELORIN_TEST_PACKAGE:-}" = 1 ]; then
   (cd "$top/build" && cpack -G DEB >/dev/null)
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$top"/build/pelorin_*.deb
+  # Waits for another apt (an unattended upgrade) rather than failing.
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$top"/build/pelorin_*.deb
   "$top/tests/support/with-servers.sh" --display -- env PELORIN_LAYOUT="$top/build/tests/support/layout-rects" \
     "$top/tests/e2e/installed_test.sh"
 fi

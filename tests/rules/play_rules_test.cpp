@@ -54,7 +54,8 @@ Played playOnce(const DeviceScript& script, const PlayStop& stop = {})
 
 // A tone ends once its last frame has been heard, and not a look later:
 // whether the device drains at the end or keeps running, queues all of it or
-// a little at a time.
+// a little at a time; and not before the tone's length, whatever the device
+// reports.
 void toneEndsWithItsLastFrame()
 {
     const struct {
@@ -65,6 +66,7 @@ void toneEndsWithItsLastFrame()
         {"drains", {.drains = true}},
         {"queues 30 ms", {.queueFrames = 240}},
         {"queues 30 ms and drains", {.queueFrames = 240, .drains = true}},
+        {"reports it played all it was given", {.reportsAhead = 4000}},
     };
     for (const auto& d : devices) {
         const Played played = playOnce(d.script);

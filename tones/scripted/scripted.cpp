@@ -86,7 +86,8 @@ public:
     {
         Lock lock(sound_.mutex_);
         advance(lock);
-        return played_ - began_;
+        const long long written = played_ + static_cast<long long>(queue_.size());
+        return std::min(played_ + script_.reportsAhead, written) - began_;
     }
     void Tail() override
     {

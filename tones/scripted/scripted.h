@@ -21,6 +21,7 @@ struct DeviceScript {
     bool refuses = false;      // Prepare refuses any format
     long queueFrames = 4000;   // how much it queues
     bool drains = false;       // Tail plays all that is queued before it returns
+    long reportsAhead = 0;     // reports this many frames more played than it has (Wine, PipeWire)
     long long stallAt = -1;    // plays nothing more after this many frames
     long long failAt = -1;     // fails once it has played this many frames
     bool hangs = false;        // Begin does not return until Release()

@@ -63,7 +63,9 @@ for f in "${freezes[@]}"; do
   told=${OUT#error $file: } held=$MS
   sleep 1
   "$server" thaw "$PELORIN_AUDIO_DIR"
-  sleep 0.5
+  # A server just gone on settles first: on two busy cores PipeWire's pulse
+  # server now and then split a tone played half a second after.
+  sleep 1.5
   start_recording "$work/rec.raw"
   play 8.WAV
   expect_heard 8 "the first tone after the server went on ($OUT)"

@@ -1,12 +1,12 @@
 #pragma once
 
 // The base of a window: built from a stored layout, it owns every control on
-// it, and holds every rule of the window, whatever the toolkit: where it
-// first shows, where the focus starts, what the close box does during a tone,
-// and the keyboard: Tab in tab order, Enter on the focused or the default
-// button, Space on the focused button, the arrows among the controls of one
-// parent in tab order, and a button's accelerator letter with Alt anywhere
-// and without it on a button or a group box.
+// it, and holds the window's own rules, whatever the toolkit: where it first
+// shows, where the focus starts, and the keyboard: Tab in tab order, Enter on
+// the focused or the default button, Space on the focused button, the arrows
+// among the controls of one parent in tab order, and a button's accelerator
+// letter with Alt anywhere and without it on a button or a group box. Whether
+// an event may run now is the event gate's (ui/eventgate.h).
 
 #include "ui/control.h"
 #include "ui/controls.h"
@@ -33,7 +33,7 @@ public:
     // Hides the window; for the main window the program then ends. Asked for
     // while a handler runs, it is carried out when the handler has returned.
     void Close();
-    // The close box ends the program at once, even while a tone plays.
+    // The close box: the event gate decides (at once even while a tone plays).
     void CloseBoxClicked();
 
     TControl* FindControl(std::string_view name) const;

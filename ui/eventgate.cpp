@@ -32,6 +32,10 @@ void TEventGate::CloseBox(TForm& form)
 void TEventGate::Hold(std::function<void()> deliver)
 {
     held_.push_back(std::move(deliver));
+    // Held when nothing runs (a click whose press came during a tone and its
+    // release after it): handed over from the loop, like what a handler left.
+    if (!Running() && waits_ == 0 && !delivering_)
+        askHandOver();
 }
 
 void TEventGate::Run(const std::function<void()>& handler)
@@ -124,14 +128,20 @@ void TEventGate::afterOutermost()
     } else if (TForm* form = std::exchange(closeHeld_, nullptr)) {
         held_.clear();
         closeNow(*form);
-    } else if (!held_.empty() && !handOverAsked_) {
-        // From the event loop, once it has finished what it does now.
-        handOverAsked_ = true;
-        toolkit_.Later([this] {
-            handOverAsked_ = false;
-            handOver();
-        });
+    } else if (!held_.empty()) {
+        askHandOver();
     }
+}
+
+// From the event loop, once it has finished what it does now.
+void TEventGate::askHandOver()
+{
+    if (std::exchange(handOverAsked_, true))
+        return;
+    toolkit_.Later([this] {
+        handOverAsked_ = false;
+        handOver();
+    });
 }
 
 // What waited goes on, in order; an item that plays a tone holds what comes

@@ -67,6 +67,7 @@ public:
 
 private:
     void afterOutermost();
+    void askHandOver();
     void handOver();
     void closeNow(TForm& form);
 

@@ -48,17 +48,14 @@ start_gnome() {
   # Xwayland's socket folder must be writable by all, as on any desktop.
   [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
   [ "$(stat -c %a /tmp/.X11-unix)" = 1777 ] || { echo "desktop: /tmp/.X11-unix is not of mode 1777" >&2; return 1; }
-  for bus in bus sysbus; do
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/$bus" >/dev/null 2>&1 &
-    echo $! >"$dir/$bus.pid"
-  done
-  for ((i = 0; i < 50; i++)); do [ -S "$dir/bus" ] && [ -S "$dir/sysbus" ] && break; sleep 0.1; done
   # The shell starts in under 2 s, but now and then it stops, silent, halfway
-  # through its start: it is then started once more.
+  # through its start: it is then started once more, on fresh buses, since
+  # what it started keeps its name on the old ones.
   for attempt in 1 2; do
+    start_buses
     launch_shell && break
     echo "desktop: GNOME Shell did not start (attempt $attempt)" >&2; tail -n 20 "$dir/shell.log" >&2
-    stop_pid shell
+    stop_shell
     [ $attempt = 2 ] && return 1
   done
   cat >"$dir/desktop.env" <<EOF
@@ -72,8 +69,30 @@ DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
 EOF
 }
 
-# launch_shell: starts GNOME Shell on the session's buses and waits up to
-# 20 s for it to show the desktop; sets display (its Xwayland's).
+# start_buses: the session's two buses, anew.
+start_buses() {
+  local bus i
+  for bus in bus sysbus; do
+    stop_pid "$bus"
+    rm -f "$dir/$bus"
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/$bus" >/dev/null 2>&1 &
+    echo $! >"$dir/$bus.pid"
+  done
+  for ((i = 0; i < 50; i++)); do [ -S "$dir/bus" ] && [ -S "$dir/sysbus" ] && break; sleep 0.1; done
+}
+
+# stop_shell: the shell, and what it started (its Xwayland among them).
+stop_shell() {
+  local kids=
+  [ -f "$dir/shell.pid" ] && kids=$(pgrep -P "$(cat "$dir/shell.pid")")
+  stop_pid shell
+  [ -n "$kids" ] && kill -9 $kids 2>/dev/null
+  return 0
+}
+
+# launch_shell: starts GNOME Shell on the session's buses and waits for it to
+# show the desktop, up to 60 s (on two busy cores it has taken over 20); sets
+# display (its Xwayland's).
 launch_shell() {
   # The shell will not start without a system bus; a second session bus stands in.
   XDG_RUNTIME_DIR=$runtime DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/sysbus \
@@ -83,9 +102,9 @@ launch_shell() {
   echo $! >"$dir/shell.pid"
   # It starts in the overview, which a desktop user leaves first; a hide
   # asked for again while the overview slides away keeps it open.
-  local hidden=0 i
+  local hidden=0 deadline=$((SECONDS + 60))
   display=
-  for ((i = 0; i < 200; i++)); do
+  while ((SECONDS < deadline)); do
     display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/shell.log" | head -n 1)
     # Asked before it says it has started, the shell may crash.
     if [ -n "$display" ] && [ $hidden = 0 ] && grep -q "GNOME Shell started" "$dir/shell.log"; then

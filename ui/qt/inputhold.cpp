@@ -23,7 +23,9 @@ TInputHold::~TInputHold()
 
 bool TInputHold::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!event->spontaneous() || !gate_.Holding())
+    // A press taken while the gate held is followed to its release, which may
+    // come once the gate has let go: the click is handed over whole.
+    if (!event->spontaneous() || (!gate_.Holding() && !pressed_))
         return false;
     // A shortcut would act at once: the key goes to the gate instead.
     if (event->type() == QEvent::ShortcutOverride && !QApplication::activeModalWidget()) {

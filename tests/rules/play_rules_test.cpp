@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -28,6 +29,21 @@ ScriptedSound& fresh(const DeviceScript& script = {})
     sound.AddFile("5.WAV", '5', 800, 560); // 100 ms of tone, 70 ms of silence
     sound.AddFile("6.WAV", '6', 800, 560);
     return sound;
+}
+
+// How many times the devices were asked `call` ("open", "close", "rest").
+long callsOf(ScriptedSound& sound, const char* call)
+{
+    const auto calls = sound.Calls();
+    return static_cast<long>(std::count(calls.begin(), calls.end(), call));
+}
+
+// Waits, on the machine's clock and 5 s at most, for a device's own thread.
+void waitUntil(const std::function<bool()>& done)
+{
+    const auto began = std::chrono::steady_clock::now();
+    while (!done() && std::chrono::steady_clock::now() - began < 5s)
+        std::this_thread::sleep_for(5ms);
 }
 
 double ms(Clock::duration d)
@@ -128,8 +144,7 @@ void stopDropsWhatIsQueued()
     const Played played = playOnce({}, stop);
     CHECK_EQ(played.result.code, 0);
     CHECK_EQ(played.took, 0.0);
-    const auto calls = ScriptedSound::Get().Calls();
-    CHECK(std::find(calls.begin(), calls.end(), "drop") != calls.end());
+    CHECK(callsOf(ScriptedSound::Get(), "drop") > 0);
 }
 
 // A device kept from the last tone that died while idle (its server went
@@ -174,14 +189,8 @@ void deviceThatDoesNotAnswerIsLetGo()
         CHECK_EQ(sound.HeardKeys(), std::string("5"));
     }
     sound.Release(); // the hung thread ends by itself, and closes its device
-    const auto count = [&](const char* call) {
-        const auto calls = sound.Calls();
-        return std::count(calls.begin(), calls.end(), call);
-    };
-    const auto began = std::chrono::steady_clock::now();
-    while (count("close") < count("open") && std::chrono::steady_clock::now() - began < 5s)
-        std::this_thread::sleep_for(5ms);
-    CHECK_EQ(count("close"), count("open"));
+    waitUntil([&] { return callsOf(sound, "close") == callsOf(sound, "open"); });
+    CHECK_EQ(callsOf(sound, "close"), callsOf(sound, "open"));
 }
 
 // An idle device gets ready for the next key, then rests; a job in between
@@ -193,12 +202,7 @@ void idleDeviceGetsReadyThenRests()
     DeviceThread thread(kQuick);
     thread.Start([](std::unique_ptr<WaveOut>& out, const PlayStop&) { out = OpenWaveOut(); });
     CHECK(thread.WaitDone());
-    const auto has = [&](const char* call) {
-        const auto calls = sound.Calls();
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    };
-    while (!has("rest") && std::chrono::steady_clock::now() - began < 5s)
-        std::this_thread::sleep_for(5ms);
+    waitUntil([&] { return callsOf(sound, "rest") > 0; });
     CHECK(std::chrono::steady_clock::now() - began >= kQuick.restAfter);
     std::this_thread::sleep_for(kQuick.restAfter);
     const std::vector<std::string> want{"open", "ready", "rest"};

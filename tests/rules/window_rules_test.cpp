@@ -48,6 +48,12 @@ public:
     {
         return std::find(Kit().log.begin(), Kit().log.end(), line) != Kit().log.end();
     }
+    // How many lines of the log begin with `what` ("box", "move").
+    static long LoggedTimes(std::string_view what)
+    {
+        const auto& log = Kit().log;
+        return std::count_if(log.begin(), log.end(), [what](const std::string& l) { return l.starts_with(what); });
+    }
     static std::string Heard() { return ScriptedSound::Get().HeardKeys(); }
 
 private:
@@ -109,7 +115,7 @@ void firstShowIsCentredWithTheFocusInTheDialBox()
         CHECK(Keypad::Kit().Focused() == Form1->ToDial);
         // Shown again, it stays where the user left it.
         Form1->Show();
-        CHECK_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("move"); }), 1);
+        CHECK_EQ(Keypad::LoggedTimes("move"), 1);
     }
 }
 
@@ -263,8 +269,7 @@ void closeBoxAndQuitEndAtOnce()
         const auto heard = ScriptedSound::Get().HeardTones();
         CHECK_SAYS(!heard.empty() && heard[0].to - heard[0].from < std::chrono::milliseconds(100), c.name);
         CHECK_SAYS(Application->Terminated() && keypad.Logged("quit"), c.name);
-        CHECK_SAYS(std::none_of(kit.log.begin(), kit.log.end(), [](const std::string& l) { return l.starts_with("box"); }),
-                   c.name);
+        CHECK_SAYS(Keypad::LoggedTimes("box") == 0, c.name);
     }
 }
 
@@ -294,7 +299,7 @@ void errorBoxAndFocusAfterIt()
     CHECK_SAYS(keypad.Logged(box), box);
     const auto& log = kit.log;
     const auto shown = std::find(log.begin(), log.end(), box);
-    CHECK(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("box"); }) == 1);
+    CHECK(Keypad::LoggedTimes("box") == 1);
     CHECK(shown != log.end() && shown + 2 < log.end() && shown[1] == "activate" && shown[2] == "focus Button5");
     CHECK(Keypad::Kit().Visible());
 }
@@ -324,9 +329,7 @@ void errorEdge()
             throw Exception(r.message);
         });
         Gate().Dispatch([&] { after = true; });
-        const auto& log = Keypad::Kit().log;
-        const auto boxes = std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("box"); });
-        CHECK_EQ(boxes, r.shown ? 1 : 0);
+        CHECK_EQ(Keypad::LoggedTimes("box"), r.shown ? 1L : 0L);
         if (r.shown)
             CHECK_SAYS(keypad.Logged(std::string("box Pelorin|") + r.shown), r.shown);
         CHECK(after);

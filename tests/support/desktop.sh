@@ -43,7 +43,7 @@ shell_eval() {
 }
 
 start_gnome() {
-  local runtime=${XDG_RUNTIME_DIR:-$dir/run} display= i attempt
+  local runtime=${XDG_RUNTIME_DIR:-$dir/run} display= attempt
   mkdir -p "$runtime" && chmod 700 "$runtime"
   # Xwayland's socket folder must be writable by all, as on any desktop.
   [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix

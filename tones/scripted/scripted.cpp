@@ -43,11 +43,7 @@ public:
     }
     ~ScriptedOut() override { call("close"); }
 
-    Clock::time_point Now() const override
-    {
-        Lock lock(sound_.mutex_);
-        return sound_.now_;
-    }
+    Clock::time_point Now() const override { return sound_.Now(); }
     void Prepare(const ToneSource& source) override
     {
         call("prepare");

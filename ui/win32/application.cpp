@@ -47,10 +47,13 @@ TKey keyOf(WPARAM vk)
     }
 }
 
-// The modifiers held with the message taken from the queue last.
-unsigned shiftNow()
+// The modifiers held with a key, read right after it was taken from the
+// queue; none for any other message.
+unsigned shiftOf(const MSG& msg)
 {
     unsigned shift = ssNone;
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return shift;
     if (GetKeyState(VK_SHIFT) < 0)
         shift |= ssShift;
     if (GetKeyState(VK_CONTROL) < 0)
@@ -103,7 +106,7 @@ void holdInput(const MSG& msg)
     }
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE || msg.message == WM_MOUSEWHEEL)
         return;
-    Application->Gate().Hold([msg, shift = shiftNow()] { deliver(msg, shift); });
+    Application->Gate().Hold([msg, shift = shiftOf(msg)] { deliver(msg, shift); });
 }
 
 // Jobs for the loop, run from a thread timer: its message reaches the timer's
@@ -160,7 +163,7 @@ public:
             if (isInput(msg) && Application->Gate().Holding())
                 holdInput(msg);
             else
-                deliver(msg, shiftNow());
+                deliver(msg, shiftOf(msg));
         }
     }
 

@@ -1,5 +1,5 @@
 # Registers a test, the same way on both platforms.
-#   pelorin_add_test(NAME COMMAND... [DISPLAY] [PIPEWIRE] [DESKTOPS NAME...] [DESKTOP_ONLY]
+#   pelorin_add_test(NAME COMMAND... [DISPLAY] [PIPEWIRE] [COST] [DESKTOPS NAME...] [DESKTOP_ONLY]
 #                    [WINE_PROGRAM TARGET])
 #   pelorin_add_test(NAME RULES PROGRAM TARGET)
 # RULES: a test of the shared rules on the scripted toolkit and sound device,
@@ -11,11 +11,15 @@
 # "pipewire-pulse"); with DESKTOPS once more in each headless desktop session
 # (tests/support/desktop.sh) as NAME-DESKTOP (label "desktop"), and with
 # DESKTOP_ONLY only there.
+# The sanitizer build looks for faults in memory and undefined behaviour, not
+# at timing: there a test runs on PulseAudio only, and a COST test (one that
+# judges CPU time, wake-ups or a busy machine, which the sanitizers slow
+# down) not at all. The PipeWire routes run the same code.
 # On Windows a test runs once, as windows-NAME, under Wine: a rules test as
 # it is, any other on PulseAudio with WINE_PROGRAM (default: pelorin) and the
 # Linux build's host tools (tests/windows/with-wine.sh).
 function(pelorin_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "DISPLAY;PIPEWIRE;DESKTOP_ONLY;RULES" "WINE_PROGRAM;PROGRAM" "COMMAND;DESKTOPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "DISPLAY;PIPEWIRE;COST;DESKTOP_ONLY;RULES" "WINE_PROGRAM;PROGRAM" "COMMAND;DESKTOPS")
   set(servers ${PROJECT_SOURCE_DIR}/tests/support/with-servers.sh)
   if(arg_RULES)
     if(WIN32 AND NOT PELORIN_HOST_BUILD)
@@ -49,6 +53,12 @@ function(pelorin_add_test name)
       TONESPANS=${host}/bench/tonespans ${arg_COMMAND})
     set_tests_properties(windows-${name} PROPERTIES LABELS pulse TIMEOUT 600)
     return()
+  endif()
+  if(PELORIN_SANITIZE)
+    if(arg_COST)
+      return()
+    endif()
+    set(arg_PIPEWIRE OFF)
   endif()
   set(runs)
   if(NOT arg_DESKTOP_ONLY)

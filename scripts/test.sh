@@ -2,8 +2,8 @@
 # Sets up, builds and runs every test: the rules on the scripted toolkit and
 # sound device, the whole program against a private audio server (and X
 # server, for the real window), then every layer but Qt's half, with the
-# rules and the player's tests, again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the
+# rules and the player's tests on PulseAudio, again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the
 # Windows program, cross-built, under Wine (scripts/windows.sh --test), then
 # every command the README gives, in its quickest form, to its end
 # (tests/readme/commands_test.sh). On CI (or with PELORIN_TEST_PACKAGE=1) it
@@ -27,15 +27,17 @@ if [ -n "${CI:-}" ] || [ "${PELORIN_TEST_PACKAGE:-}" = 1 ]; then
     "$top/tests/e2e/installed_test.sh"
 fi
 
+# Every stage runs, whatever an earlier one found; the exit status says
+# whether all passed.
+status=0
 # One at a time: the recordings judge timing, which a loaded machine blurs.
-ctest --test-dir "$top/build" --output-on-failure
+ctest --test-dir "$top/build" --output-on-failure || status=1
 
 cmake -S "$top" -B "$top/build-sanitize" -DBUILD_TESTING=ON -DPELORIN_SANITIZE=ON -DPELORIN_WIDGETS=OFF >/dev/null
 cmake --build "$top/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$top/build-sanitize" --output-on-failure
+  ctest --test-dir "$top/build-sanitize" --output-on-failure || status=1
 
-status=0
 "$top/scripts/windows.sh" --test || status=1
 "$top/tests/readme/commands_test.sh" || status=1
 exit $status

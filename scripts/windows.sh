@@ -95,7 +95,7 @@ ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || 
   PELORIN_LAYOUT="$top/build/tests/support/layout-rects" \
   "$top/tests/windows/package_test.sh" $("$top/scripts/package-windows.sh" --names win32) \
   $("$top/scripts/package-windows.sh" --names $run) || status=1
-# A test failed only by a tone that Wine split runs again (tests/windows/with-wine.sh).
+# A test failed only by a tone split on its way to the sink runs again (tests/support/with-servers.sh).
 ctest --test-dir "$runbuild" --output-on-failure || status=1
 "$WINESERVER" -k 2>/dev/null || true
 exit $status

@@ -62,7 +62,7 @@ private Q_SLOTS:
             QCOMPARE(Form1->MediaPlayer1->State(), TMPState::FileOpen);
             expected += QLatin1Char(kKeys[i].character);
         }
-        QCOMPARE(recording.StopAndDecode(), expected);
+        VERIFY_HEARD(recording, expected, QStringLiteral("every key clicked"));
     }
 
     void windowAnswersWhileATonePlays()
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(Form1->MediaPlayer1->State(), TMPState::Closed);
         QTest::mouseClick(Widget(Form1->Button8), Qt::LeftButton);
-        QCOMPARE(recording.StopAndDecode(), QStringLiteral("8"));
+        VERIFY_HEARD(recording, QStringLiteral("8"), QStringLiteral("the key after a missing file"));
     }
 
     void nothingBehindTheBoxRunsAndTheFocusComesBack()

@@ -99,7 +99,7 @@ private Q_SLOTS:
         Recording recording;
         QTest::keyClicks(Widget(Form1->ToDial), QStringLiteral("555-1234"));
         QTest::keyClick(Widget(Form1->ToDial), Qt::Key_Return);
-        QCOMPARE(recording.StopAndDecode(), QStringLiteral("5551234"));
+        VERIFY_HEARD(recording, QStringLiteral("5551234"), QStringLiteral("555-1234 dialled"));
         Widget(Form1)->hide();
     }
 

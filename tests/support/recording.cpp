@@ -20,33 +20,59 @@ QString tempPath()
     return file.fileName();
 }
 
+std::unique_ptr<QProcess> startRecorder(const QString& path)
+{
+    auto recorder = std::make_unique<QProcess>();
+    recorder->setStandardOutputFile(path);
+    recorder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    recorder->start(AudioServerScript(), {QStringLiteral("record"), qEnvironmentVariable("PELORIN_AUDIO_DIR")});
+    if (!recorder->waitForStarted(5000))
+        throw std::runtime_error("the recorder did not start");
+    return recorder;
+}
+
+void stop(QProcess& recorder)
+{
+    if (recorder.state() == QProcess::NotRunning)
+        return;
+    recorder.terminate();
+    if (!recorder.waitForFinished(5000)) {
+        recorder.kill();
+        recorder.waitForFinished(5000);
+    }
+}
+
 } // namespace
 
-Recording::Recording() : path_(tempPath())
+Recording::Recording()
+    : path_(tempPath()), recorder_(startRecorder(path_)), witness_(startRecorder(path_ + QStringLiteral(".witness")))
 {
-    recorder_.setStandardOutputFile(path_);
-    recorder_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    recorder_.start(AudioServerScript(), {QStringLiteral("record"), qEnvironmentVariable("PELORIN_AUDIO_DIR")});
-    if (!recorder_.waitForStarted(5000))
-        throw std::runtime_error("the recorder did not start");
     QTest::qWait(400); // the recorder's stream needs a moment before it hears anything
 }
 
 Recording::~Recording()
 {
-    if (recorder_.state() != QProcess::NotRunning) {
-        recorder_.kill();
-        recorder_.waitForFinished(5000);
-    }
+    stop(*recorder_);
+    stop(*witness_);
     QFile::remove(path_);
+    QFile::remove(path_ + QStringLiteral(".witness"));
 }
 
-QString Recording::StopAndDecode()
+QString Recording::StopAndJudge(const QString& keys, const QString& what)
 {
-    QTest::qWait(400); // let the tail of the last tone reach the recorder
-    recorder_.terminate();
-    recorder_.waitForFinished(5000);
-    return DecodeDtmf(path_, QStringLiteral("raw"));
+    QTest::qWait(400); // let the tail of the last tone reach the recorders
+    stop(*recorder_);
+    stop(*witness_);
+    QProcess judge;
+    judge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    judge.start(QStringLiteral("bash"), {QStringLiteral(PELORIN_TEST_SUPPORT_DIR "/recording.sh"), QStringLiteral("judge"),
+                                         keys, what, path_});
+    if (!judge.waitForFinished(60000))
+        throw std::runtime_error("recording.sh judge did not finish");
+    if (judge.exitStatus() == QProcess::NormalExit && judge.exitCode() == 0)
+        return {};
+    const QString said = QString::fromUtf8(judge.readAllStandardOutput()).trimmed();
+    return said.isEmpty() ? QStringLiteral("%1: recording.sh judge failed").arg(what) : said;
 }
 
 QString DecodeDtmf(const QString& path, const QString& type)

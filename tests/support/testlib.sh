@@ -5,6 +5,7 @@
 # controls are (key_at, dial_box) and where the client area starts in the
 # program's X window come from keys.sh.
 . "$(dirname "${BASH_SOURCE[0]}")/keys.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/recording.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
@@ -54,64 +55,6 @@ click_at() {
   xdotool mousemove --window "$1" $(($2 + CLIENT_X)) $(($3 + CLIENT_Y)) click 1
 }
 
-# start_recording FILE: records what the null sink plays, as raw 16-bit mono
-# at 22050 Hz (what multimon-ng reads), with a fixed recorder latency
-# (audio-server.sh record). A second recorder of the same sink, FILE.witness,
-# tells a recorder's glitch from a tone the sink never got.
-start_recording() {
-  REC_FILE=$1
-  "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE" &
-  REC_PID=$!
-  "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE.witness" &
-  WITNESS_PID=$!
-  sleep 0.4
-}
-
-# stop_recording: stops the recorders after the last tone's tail has reached them.
-stop_recording() {
-  sleep 0.4
-  kill "$REC_PID" "$WITNESS_PID" 2>/dev/null
-  wait "$REC_PID" 2>/dev/null || true
-  wait "$WITNESS_PID" 2>/dev/null || true
-}
-
-# decoded FILE: the keys multimon-ng hears in a recording, as one string.
-decoded() {
-  multimon-ng -q -a DTMF -t raw "$1" 2>/dev/null | sed -n 's/^DTMF: \(.\)$/\1/p' | tr -d '\n'
-}
-
-# heard_wrong KEYS HEARD WHAT: what to say of a step at which the decoder
-# heard HEARD instead of KEYS. Under Wine a tone split in two, heard as its
-# key twice, is said to be Wine's: the program hands Wine each tone whole
-# before it starts, and Wine's own audio thread, starved on a busy machine,
-# breaks one now and then (tests/windows/with-wine.sh runs such a test again).
-heard_wrong() {
-  local said="$3: heard '$2', not '$1'" witness
-  split_by_wine "$1" "$2" && said+=" (a tone split by Wine)"
-  if [ -s "${REC_FILE:-}.witness" ]; then
-    witness=$(decoded "$REC_FILE.witness")
-    if [ "$witness" = "$1" ]; then said+="; the second recording of the sink heard all of it: the first recorder lost it"
-    else said+="; the second recording of the sink heard '$witness' too"; fi
-  fi
-  echo "$said"
-}
-# split_by_wine KEYS HEARD: whether, under Wine, HEARD is KEYS (or, with
-# KEYS ending in "...", their beginning) with a tone heard twice.
-split_by_wine() {
-  local keys=${1%...} heard squeezed
-  heard=$(tr -s '0-9*#A-D' <<<"$2") squeezed=$(tr -s '0-9*#A-D' <<<"$keys")
-  [ "${PELORIN_FRAME:-}" = wine ] && [ ${#2} -gt ${#heard} ] || return 1
-  if [ "$keys" = "$1" ]; then [ "$heard" = "$squeezed" ]; else [ -n "$heard" ] && [ "${squeezed#"$heard"}" != "$squeezed" ]; fi
-}
-
-# expect_heard KEYS WHAT: stops the recording and fails unless the decoder heard KEYS.
-expect_heard() {
-  stop_recording
-  local heard
-  heard=$(decoded "$REC_FILE")
-  [ "$heard" = "$1" ] || fail "$(heard_wrong "$1" "$heard" "$2")"
-}
-
 # ends_at_once HOW [+MS] COMMAND...: starts the program, dials 40 keys, runs
 # COMMAND (with WID and APP_PID set) a second into the dial, and fails unless
 # the program ended at once with 0 and no tone started more than 150 ms after.
@@ -141,7 +84,7 @@ ends_at_once() {
   [ -z "$late" ] || fail "$how during a dial: a tone started more than 150 ms after it ($late)"
   heard=$(decoded "$TONES/ending.raw")
   if [ -z "$heard" ] || [ "${long_dial#"$heard"}" = "$long_dial" ]; then
-    split_by_wine "$long_dial..." "$heard" && fail "$how during a dial: heard '$heard' (a tone split by Wine)"
+    split_on_the_way "$long_dial..." "$heard" && fail "$how during a dial: heard '$heard' (a tone split on its way to the sink)"
     fail "$how during a dial: heard '$heard'"
   fi
   pass "$how during a dial ends it at once with exit code 0 (after ${#heard} tones, ${ended_ms} ms)"

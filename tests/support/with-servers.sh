@@ -2,6 +2,9 @@
 # Runs a command with its own sound server (and, with --display, its own X
 # server, with --desktop NAME a headless desktop session: tests/support/desktop.sh),
 # each stopped by its PID when the command ends.
+# A test that failed only by a tone split on its way to the sink, or by a
+# recorder that lost what the other heard (recording.sh, heard_wrong), runs
+# again with fresh servers, twice at most; any other failure counts at once.
 #   with-servers.sh [--display | --desktop NAME] -- COMMAND [ARGS...]
 # PELORIN_AUDIO chooses the route to the sound server (audio-server.sh): pulse
 # (the default), pipewire or pipewire-pulse.
@@ -23,9 +26,9 @@ while [ $# -gt 0 ]; do
   *) break ;;
   esac
 done
-work=$(mktemp -d /tmp/pelorin-test.XXXXXX)
-xvfb_pid=
+xvfb_pid= work= out=$(mktemp /tmp/pelorin-test-out.XXXXXX)
 cleanup() {
+  [ -n "$work" ] || return 0
   [ -n "$desktop" ] && "$here/desktop.sh" stop "$work/desktop"
   "$here/audio-server.sh" stop "$work/run" --all || true
   if [ -n "$xvfb_pid" ]; then
@@ -33,39 +36,66 @@ cleanup() {
     wait "$xvfb_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
+  work= xvfb_pid=
 }
-trap cleanup EXIT
+trap 'cleanup; rm -f "$out" "$out.err"' EXIT
 
-export PELORIN_AUDIO=${PELORIN_AUDIO:-pulse}
-"$here/audio-server.sh" start "$work/run" "$PELORIN_AUDIO" || exit 1
-export PELORIN_AUDIO_DIR=$work/run XDG_RUNTIME_DIR=$work/run HOME=$work/run/home
-export PELORIN_NO_AUDIO="PULSE_SERVER=unix:/nonexistent/pelorin/native PIPEWIRE_REMOTE=/nonexistent/pelorin/pipewire-0"
-case $PELORIN_AUDIO in
-# A desktop on PipeWire has no PulseAudio package, so none of its ALSA hook
-# that sends "default" to whatever pulse server answers; here it is installed
-# and would find PipeWire's pulse server, unless PULSE_SERVER names none.
-pipewire) export PULSE_SERVER=unix:$work/run/no-pulse-server ;;
-*) export PULSE_SERVER=unix:$work/run/pulse/native ;;
-esac
-[ "$PELORIN_AUDIO" = pulse ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/bus
+# run_once COMMAND...: the command with its own servers, its output in $out
+# and $out.err and on ours.
+run_once() {
+  work=$(mktemp -d /tmp/pelorin-test.XXXXXX)
+  export PELORIN_AUDIO=${PELORIN_AUDIO:-pulse}
+  "$here/audio-server.sh" start "$work/run" "$PELORIN_AUDIO" || exit 1
+  export PELORIN_AUDIO_DIR=$work/run XDG_RUNTIME_DIR=$work/run HOME=$work/run/home
+  export PELORIN_NO_AUDIO="PULSE_SERVER=unix:/nonexistent/pelorin/native PIPEWIRE_REMOTE=/nonexistent/pelorin/pipewire-0"
+  case $PELORIN_AUDIO in
+  # A desktop on PipeWire has no PulseAudio package, so none of its ALSA hook
+  # that sends "default" to whatever pulse server answers; here it is installed
+  # and would find PipeWire's pulse server, unless PULSE_SERVER names none.
+  pipewire) export PULSE_SERVER=unix:$work/run/no-pulse-server ;;
+  *) export PULSE_SERVER=unix:$work/run/pulse/native ;;
+  esac
+  [ "$PELORIN_AUDIO" = pulse ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/bus
 
-if [ $display = 1 ]; then
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -nolock >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  if [ ! -s "$work/display" ]; then
-    echo "with-servers: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1
+  if [ $display = 1 ]; then
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -nolock >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    if [ ! -s "$work/display" ]; then
+      echo "with-servers: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1
+    fi
+    export DISPLAY=:$(cat "$work/display")
+    unset QT_QPA_PLATFORM
   fi
-  export DISPLAY=:$(cat "$work/display")
-  unset QT_QPA_PLATFORM
-fi
-if [ -n "$desktop" ]; then
-  "$here/desktop.sh" start "$work/desktop" "$desktop" || exit 1
-  set -a; . "$work/desktop/desktop.env"; set +a
-  export PELORIN_DESKTOP_DIR=$work/desktop
-  unset QT_QPA_PLATFORM
-fi
+  if [ -n "$desktop" ]; then
+    "$here/desktop.sh" start "$work/desktop" "$desktop" || exit 1
+    set -a; . "$work/desktop/desktop.env"; set +a
+    export PELORIN_DESKTOP_DIR=$work/desktop
+    unset QT_QPA_PLATFORM
+  fi
 
-"$@"
+  # Through a file, not a pipe: a process the command leaves behind (a
+  # wineserver it started) then holds up no reader of its output.
+  "$@" >"$out" 2>"$out.err" &
+  local pid=$! status tails=()
+  tail -n +1 -f --pid="$pid" "$out" & tails+=($!)
+  tail -n +1 -f --pid="$pid" "$out.err" >&2 & tails+=($!)
+  wait "$pid"
+  status=$?
+  wait "${tails[@]}"
+  cleanup
+  return $status
+}
+
+again='a tone split on its way to the sink|the first recorder lost it'
+for attempt in 1 2 3; do
+  run_once "$@"
+  status=$?
+  [ $status = 0 ] && exit 0
+  grep -hE '^FAIL' "$out" "$out.err" | grep -qvE "$again" && exit $status
+  grep -qE "$again" "$out" "$out.err" || exit $status
+  [ $attempt = 3 ] || echo "NOTE: attempt $attempt failed only by a tone split on its way to the sink or a recorder's loss; again" >&2
+done
+exit $status

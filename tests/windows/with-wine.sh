@@ -13,20 +13,4 @@ chmod +x "$work/pelorin"
 # Without a window manager Wine draws a tool window's frame inside its X
 # window (tests/support/keys.sh knows where the client area starts then).
 export PELORIN=$work/pelorin PELORIN_FRAME=wine WINDOW_WAIT=60
-# A test failed only by a tone that Wine split (tests/support/testlib.sh,
-# heard_wrong) runs again, twice at most; any other failure counts at once.
-# The output goes through a file, not a pipe: a process the command leaves
-# behind with it (a wineserver it started) then holds up no reader of it.
-for attempt in 1 2 3; do
-  "$@" >"$work/out" 2>&1 &
-  pid=$!
-  tail -n +1 -f --pid="$pid" "$work/out" &
-  wait "$pid"
-  status=$?
-  wait $!
-  [ "$status" = 0 ] && exit 0
-  grep '^FAIL' "$work/out" | grep -qv 'a tone split by Wine' && exit "$status"
-  grep -q 'a tone split by Wine' "$work/out" || exit "$status"
-  echo "NOTE: attempt $attempt failed only by a tone that Wine split; again"
-done
-exit "$status"
+"$@"

@@ -76,7 +76,7 @@ private Q_SLOTS:
             QCOMPARE(player.State(), TMPState::FileOpen);
             expected += QLatin1Char(key.character);
         }
-        QCOMPARE(recording.StopAndDecode(), expected);
+        VERIFY_HEARD(recording, expected, QStringLiteral("every key in turn"));
     }
 
     void sameKeyTwiceIsHeardTwice()
@@ -85,7 +85,7 @@ private Q_SLOTS:
         Recording recording;
         playWaited(player, tones.File(QStringLiteral("5.WAV")));
         playWaited(player, tones.File(QStringLiteral("5.WAV")));
-        QCOMPARE(recording.StopAndDecode(), QStringLiteral("55"));
+        VERIFY_HEARD(recording, QStringLiteral("55"), QStringLiteral("the same key twice"));
     }
 
     void statesFromBareDeviceToFileAndClosed()
@@ -166,7 +166,7 @@ private Q_SLOTS:
         Recording recording;
         playWaited(player, tones.File(QStringLiteral("6.WAV")));
         QVERIFY2(player.Error() == 0, player.ErrorMessage().c_str());
-        QCOMPARE(recording.StopAndDecode(), QStringLiteral("6"));
+        VERIFY_HEARD(recording, QStringLiteral("6"), QStringLiteral("the first key with the server back"));
     }
 
     void noAudioServerMeansTheDeviceCannotBeOpened()

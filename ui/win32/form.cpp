@@ -72,8 +72,11 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         // Once this is answered Windows may end the process at any moment, and
         // one that Wine ends so now and then exits with 1 or lingers: the
         // program has nothing to save and ends itself first, the tone with it.
+        // It ends at once, without the DLLs' detach that ExitProcess runs:
+        // there Wine's sound driver, its thread cut off in a call, now and
+        // then crashed or kept the process alive on a busy machine.
         if (wParam)
-            ExitProcess(0);
+            TerminateProcess(GetCurrentProcess(), 0);
         return 0;
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);

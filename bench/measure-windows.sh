@@ -9,9 +9,6 @@
 quick=0
 [ "${1:-}" = quick ] && quick=1
 wine_run=$(cd "$(dirname "$0")/../tests/windows" && pwd)/wine-run.sh
-# One server for the whole run, as on a desktop where Wine is in use; it
-# outlives this script (with-wine.sh ends it), so it holds none of its output.
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
 
 # The reference: MCI open, play wait and close of each file named, in one process.
 mci() { (cd "$tones" && "$wine_run" "$WINBUILD/bench/windows/mciplay.exe" "$@") >/dev/null 2>&1; }

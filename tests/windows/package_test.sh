@@ -49,7 +49,7 @@ for s in "$setup" "$run_setup"; do
 done
 pass "the program runs as its user (asInvoker); the installer is a DPI-aware Windows program that carries the version"
 
-: "${WINEPREFIX:?}" "${WINESERVER:?}"
+: "${WINEPREFIX:?}"
 wine_run() { "$(dirname "$0")/wine-run.sh" "$@"; }
 # plays_a_key WHAT EXE FOLDER: EXE started in FOLDER under Wine shows its window,
 # a click on key 5 is heard, and Alt+E ends it.
@@ -109,7 +109,8 @@ uninstall_leaves_nothing() {
   local dir=$1 command
   command=$(value UninstallString)
   wine_run "${command//\"/}" /S || fail "the silent uninstall failed"
-  "$WINESERVER" -w # the uninstaller runs a copy of itself that removes the folder: until it has ended
+  # The uninstaller runs a copy of itself that removes the folder, and ends before it.
+  for _ in $(seq 600); do [ -e "$dir" ] || break; sleep 0.1; done
   [ ! -e "$dir" ] || fail "the uninstall left $(find "$dir" | tr '\n' ' ')"
   [ -z "$(shortcut)" ] || fail "the uninstall left the shortcut $(shortcut)"
   wine_run reg query "$entry" >/dev/null 2>&1 && fail "the uninstall left the entry"

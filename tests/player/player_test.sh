@@ -48,25 +48,39 @@ for e in "${encodings[@]}"; do
   tone "$name" $opts
   names+=("$name")
 done
+# plays_heard KEYS WHAT FILE...: the driver plays the files, its output in
+# $out, while the sink is recorded; fails unless KEYS were heard. A play that
+# went wrong only on its way (recording.sh, not_the_programs) plays again,
+# twice at most: each play stands on its own, and on a busy machine Wine's
+# audio thread splits about one tone in ten, so a table of thirty plays would
+# seldom pass whole. Thirty seconds for a play is a hang, even there.
+plays_heard() {
+  local keys=$1 what=$2 heard try; shift 2
+  for try in 1 2 3; do
+    start_recording "$work/rec.raw"
+    out=$(timeout 30 $PLAYFILES play "$@" 2>&1 | tr -d "\r")
+    stop_recording
+    heard=$(decoded "$work/rec.raw")
+    [ "$heard" = "$keys" ] && return 0
+    not_the_programs "$keys" "$heard" || break
+    [ $try = 3 ] || echo "NOTE: $what: $(heard_wrong "$keys" "$heard" "play $try"); again"
+  done
+  fail "$(heard_wrong "$keys" "$heard" "$what"); the driver said: $(tr '\n' ' ' <<<"$out")"
+}
+
 for name in "${names[@]}"; do
-  start_recording "$work/rec.raw"
-  out=$($PLAYFILES play "$name" 2>&1 | tr -d "\r")
-  stop_recording
-  heard=$(decoded "$work/rec.raw")
+  plays_heard 5 "$name" "$name"
   case $out in
   "played $name "*) ;;
   *) fail "$name: $out" ;;
   esac
-  [ "$heard" = 5 ] || fail "$(heard_wrong 5 "$heard" "$name")"
   ms=${out##* }
   [ "$ms" -ge 150 ] || fail "$name: the play returned after $ms ms, before the tone's end"
   pass "$name plays to its end (${ms} ms)"
 done
 
 # The same file three times in a row is heard three times.
-start_recording "$work/rec.raw"
-$PLAYFILES play pcm16.wav pcm16.wav pcm16.wav >/dev/null 2>&1
-expect_heard 555 "the same file three times"
+plays_heard 555 "the same file three times" pcm16.wav pcm16.wav pcm16.wav
 pass "a repeated key is heard each time"
 
 # Bad files, each after a tone as a key is: the open's error with the cause,
@@ -97,13 +111,11 @@ bad=(
 [ -z "${WINEPREFIX:-}" ] && bad+=('fifo.wav|"fifo.wav".*not a regular file')
 for b in "${bad[@]}"; do
   name=${b%%|*} cause=${b#*|}
-  start_recording "$work/rec.raw"
   start=$(date +%s%N)
-  out=$(timeout 10 $PLAYFILES play pcm16.wav "$name" pcm16.wav 2>&1 | tr -d "\r")
+  plays_heard 55 "the tones around $name" pcm16.wav "$name" pcm16.wav
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   grep -q "^error $name: .*$cause" <<<"$out" || fail "$name: $out"
   [ "$(grep -c "^played pcm16.wav" <<<"$out")" = 2 ] || fail "around $name a tone did not play: $out"
-  expect_heard 55 "the tones around $name"
   pass "$name: $(sed -n "s/^error $name: //p" <<<"$out") (${ms} ms in all)"
 done
 # A file cut short plays what it has, or is refused; it never hangs.

@@ -58,6 +58,13 @@ split_on_the_way() {
   if [ "$keys" = "$1" ]; then [ "$heard" = "$squeezed" ]; else [ -n "$heard" ] && [ "${squeezed#"$heard"}" != "$squeezed" ]; fi
 }
 
+# not_the_programs KEYS HEARD: whether the step that heard HEARD for KEYS in
+# REC_FILE went wrong on the way, not in the program: a tone split on its way
+# to the sink, or a recorder that lost what the second one heard.
+not_the_programs() {
+  split_on_the_way "$1" "$2" || { [ -s "${REC_FILE:-}.witness" ] && [ "$(decoded "$REC_FILE.witness")" = "$1" ]; }
+}
+
 # expect_heard KEYS WHAT: stops the recording and fails unless the decoder heard KEYS.
 expect_heard() {
   stop_recording

@@ -1,9 +1,9 @@
 # The shell library of every script test (the window under Xvfb, the player
 # by ear, the benchmark); sourced. The window's helpers expect PELORIN (the
 # executable), PELORIN_TONES (the tone maker) and DISPLAY.
-# WINDOW_WAIT: seconds to wait for a window to appear (default 10). Where the
-# controls are (key_at, dial_box) and where the client area starts in the
-# program's X window come from keys.sh.
+# WINDOW_WAIT: seconds to wait for a window to appear (default 30: a start on a
+# busy machine has taken over 10). Where the controls are (key_at, dial_box)
+# and where the client area starts in the program's X window come from keys.sh.
 . "$(dirname "${BASH_SOURCE[0]}")/keys.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/recording.sh"
 
@@ -20,7 +20,7 @@ start_pelorin() {
 
 # window_of TITLE [SECONDS]: prints the id of the visible window titled exactly TITLE.
 window_of() {
-  timeout "${2:-${WINDOW_WAIT:-10}}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  timeout "${2:-${WINDOW_WAIT:-30}}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
 # box_beside WINDOW: waits up to 5 s for another visible window with the same

@@ -62,9 +62,10 @@ run_once() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -nolock >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    # On two busy cores Xvfb once did not start within 10 s.
+    for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
     if [ ! -s "$work/display" ]; then
-      echo "with-servers: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1
+      echo "with-servers: Xvfb did not start within 30 s" >&2; cat "$work/xvfb.log" >&2; exit 1
     fi
     export DISPLAY=:$(cat "$work/display")
     unset QT_QPA_PLATFORM

@@ -27,7 +27,8 @@ for _ in $(seq 600); do
   kill -0 "$server_pid" 2>/dev/null || { echo "with-wine: the wineserver ended at its start" >&2; exit 1; }
   sleep 0.05
 done
-[ -S "/proc/$server_pid/cwd/socket" ] || { echo "with-wine: the wineserver did not start within 30 s" >&2; exit 1; }
+[ -S "/proc/$server_pid/cwd/socket" ] || {
+  echo "with-wine: the wineserver did not start within 30 s (in $(readlink "/proc/$server_pid/cwd"), waiting in $(cat "/proc/$server_pid/wchan"))" >&2; exit 1; }
 # The prefix's own processes (services, the desktop) start here and stay
 # with the server, their output going nowhere: started by a test's program,
 # they would keep a pipe that reads its output open.

@@ -21,13 +21,15 @@ drop=()
 [ "$(id -u)" = 0 ] && drop=(setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search)
 "${drop[@]}" "$WINESERVER" -f -p </dev/null >/dev/null 2>&1 &
 server_pid=$!
-# Ready when its socket is made, in the folder it works in.
+# Ready once its socket is made, in the folder it works in. Seen once is
+# enough: it then steps into the prefix now and then to read the registry.
+ready=
 for _ in $(seq 600); do
-  [ -S "/proc/$server_pid/cwd/socket" ] && break
+  [ -S "/proc/$server_pid/cwd/socket" ] && { ready=1; break; }
   kill -0 "$server_pid" 2>/dev/null || { echo "with-wine: the wineserver ended at its start" >&2; exit 1; }
   sleep 0.05
 done
-[ -S "/proc/$server_pid/cwd/socket" ] || {
+[ -n "$ready" ] || {
   echo "with-wine: the wineserver did not start within 30 s (in $(readlink "/proc/$server_pid/cwd"), waiting in $(cat "/proc/$server_pid/wchan"))" >&2; exit 1; }
 # The prefix's own processes (services, the desktop) start here and stay
 # with the server, their output going nowhere: started by a test's program,

@@ -7,11 +7,10 @@
 #   PLAYFILES=... player_test.sh      (under with-servers.sh)
 set -uo pipefail
 # Root reads every file: run as root, the table runs without that right, and
-# so does all it starts (a wineserver included), so that a file no one may
-# read is refused as it is for a user.
+# so does all it starts, so that a file no one may read is refused as it is
+# for a user (under Wine, tests/windows/with-wine.sh starts the server so).
 if [ "$(id -u)" = 0 ] && [ -z "${PELORIN_NO_DAC:-}" ]; then
-  drop=-dac_override,-dac_read_search
-  exec env PELORIN_NO_DAC=1 setpriv --inh-caps="$drop" --bounding-set="$drop" "$0" "$@"
+  exec env PELORIN_NO_DAC=1 "$(dirname "$0")/../support/as-user.sh" "$0" "$@"
 fi
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PLAYFILES:?}"

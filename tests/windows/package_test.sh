@@ -110,7 +110,7 @@ uninstall_leaves_nothing() {
   command=$(value UninstallString)
   wine_run "${command//\"/}" /S || fail "the silent uninstall failed"
   # The uninstaller runs a copy of itself that removes the folder, and ends before it.
-  for _ in $(seq 600); do [ -e "$dir" ] || break; sleep 0.1; done
+  until_ok 60 test ! -e "$dir"
   [ ! -e "$dir" ] || fail "the uninstall left $(find "$dir" | tr '\n' ' ')"
   [ -z "$(shortcut)" ] || fail "the uninstall left the shortcut $(shortcut)"
   wine_run reg query "$entry" >/dev/null 2>&1 && fail "the uninstall left the entry"

@@ -17,9 +17,7 @@ trap '"$WINESERVER" -k 2>/dev/null; [ -z "$server_pid" ] || { kill "$server_pid"
 # program hung in it before any of its code ran. It runs without root's right
 # to read every file, so that a file no one may read is refused as for a user
 # (the server opens the files its programs ask for).
-drop=()
-[ "$(id -u)" = 0 ] && drop=(setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search)
-"${drop[@]}" "$WINESERVER" -f -p </dev/null >/dev/null 2>&1 &
+"$here/../support/as-user.sh" "$WINESERVER" -f -p </dev/null >/dev/null 2>&1 &
 server_pid=$!
 # Ready once its socket is made, in the folder it works in. Seen once is
 # enough: it then steps into the prefix now and then to read the registry.

@@ -49,10 +49,12 @@ for e in "${encodings[@]}"; do
 done
 # plays_heard KEYS WHAT FILE...: the driver plays the files, its output in
 # $out, while the sink is recorded; fails unless KEYS were heard. A play that
-# went wrong only on its way (recording.sh, not_the_programs) plays again,
-# twice at most: each play stands on its own, and on a busy machine Wine's
-# audio thread splits about one tone in ten, so a table of thirty plays would
-# seldom pass whole. Thirty seconds for a play is a hang, even there.
+# went wrong only on its way (recording.sh, not_the_programs), or whose device
+# did not answer within its bound, plays again, twice at most: each play
+# stands on its own, and on a busy machine Wine's audio thread splits about
+# one tone in ten, and about one open in a hundred has taken Wine over the
+# bound, so a table of thirty plays would seldom pass whole. Thirty seconds
+# for a play is a hang, even there.
 plays_heard() {
   local keys=$1 what=$2 heard try; shift 2
   for try in 1 2 3; do
@@ -61,8 +63,8 @@ plays_heard() {
     stop_recording
     heard=$(decoded "$work/rec.raw")
     [ "$heard" = "$keys" ] && return 0
-    not_the_programs "$keys" "$heard" || break
-    [ $try = 3 ] || echo "NOTE: $what: $(heard_wrong "$keys" "$heard" "play $try"); again"
+    not_the_programs "$keys" "$heard" || grep -q "does not respond" <<<"$out" || break
+    [ $try = 3 ] || echo "NOTE: $what: $(heard_wrong "$keys" "$heard" "play $try"); the driver said: $(tr '\n' ' ' <<<"$out"); again"
   done
   fail "$(heard_wrong "$keys" "$heard" "$what"); the driver said: $(tr '\n' ' ' <<<"$out")"
 }

@@ -19,8 +19,15 @@ start_pelorin() {
 }
 
 # window_of TITLE [SECONDS]: prints the id of the visible window titled exactly TITLE.
+# Asked again until then: xdotool's own wait gives up at an X error, as when
+# another window goes while it looks.
 window_of() {
-  timeout "${2:-${WINDOW_WAIT:-30}}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  local end=$((SECONDS + ${2:-${WINDOW_WAIT:-30}})) wid
+  until wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$wid" ]; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+  echo "$wid"
 }
 
 # box_beside WINDOW: waits up to 5 s for another visible window with the same
@@ -55,15 +62,13 @@ click_at() {
   xdotool mousemove --window "$1" $(($2 + CLIENT_X)) $(($3 + CLIENT_Y)) click 1
 }
 
-# ends_at_once HOW [+MS] COMMAND...: starts the program, dials 40 keys, runs
+# ends_at_once HOW COMMAND...: starts the program, dials 40 keys, runs
 # COMMAND (with WID and APP_PID set) a second into the dial, and fails unless
 # the program ended at once with 0 and no tone started more than 150 ms after.
-# +MS: the command itself takes up to MS before it reaches the program.
 # Needs TONES (a tone folder) and TONESPANS.
 ends_at_once() {
-  local how=$1 long_dial rec_start signal_at ended_ms after_ms late heard lag=0
+  local how=$1 long_dial rec_start signal_at ended_ms after_ms late heard
   shift
-  case $1 in +*) lag=${1#+}; shift ;; esac
   long_dial=$(printf '1234567890%.0s' 1 2 3 4)
   start_pelorin "$TONES"
   WID=$(window_of Pelorin) || fail "$how: no window"
@@ -78,8 +83,8 @@ ends_at_once() {
   ended_ms=$(( ($(date +%s%N) - signal_at) / 1000000 ))
   stop_recording
   [ "$EXIT_CODE" = 0 ] || fail "$how during a dial: exit code $EXIT_CODE"
-  [ "$ended_ms" -lt $((500 + lag)) ] || fail "$how during a dial: ended ${ended_ms} ms after it, not at once"
-  after_ms=$(( (signal_at - rec_start) / 1000000 + 150 + lag ))
+  [ "$ended_ms" -lt 500 ] || fail "$how during a dial: ended ${ended_ms} ms after it, not at once"
+  after_ms=$(( (signal_at - rec_start) / 1000000 + 150 ))
   late=$("$TONESPANS" "$TONES/ending.raw" | awk -v t="$after_ms" '$1 > t')
   [ -z "$late" ] || fail "$how during a dial: a tone started more than 150 ms after it ($late)"
   heard=$(decoded "$TONES/ending.raw")

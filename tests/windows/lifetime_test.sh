@@ -5,9 +5,9 @@
 # with-wine.sh. Its keyboard rules are the shared tests/e2e/keyboard_test.sh.
 set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
-: "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}" "${WINE:?}" "${WINESERVER:?}"
+: "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}" "${END_SESSION:?}" "${WINE:?}" "${WINESERVER:?}"
 tones=$(mktemp -d)
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$tones"' EXIT
+trap 'kill "${APP_PID:-}" "${ENDER_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$tones"' EXIT
 "$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
 
 # geometry WINDOW: "WIDTHxHEIGHT" of its X window (Wine's frame included).
@@ -54,8 +54,17 @@ pass "the close box ends with exit code 0"
 # In the middle of a dial, the close box and the end of the session end it at once.
 TONES=$tones
 ends_at_once close-box eval '"$WM_CLOSE" "$WID"'
-# wineboot is itself a Windows program, which takes its time to start.
-ends_at_once end-of-session +1000 eval '"$WINE" wineboot --end-session >/dev/null 2>&1 &'
+# The session's end comes from a helper started ahead: a Windows program's
+# start has taken over three seconds on a busy machine.
+mkfifo "$tones/to-ender" "$tones/from-ender"
+$END_SESSION <"$tones/to-ender" >"$tones/from-ender" 2>"$tones/end-session.err" &
+ENDER_PID=$!
+exec 7>"$tones/to-ender" 8<"$tones/from-ender"
+read -r -t 60 ready <&8 && [ "${ready%$'\r'}" = ready ] || fail "the helper that ends the session did not start"
+ends_at_once end-of-session eval 'echo >&7'
+exec 7>&- 8<&-
+wait_exit "$ENDER_PID" 10
+[ "$EXIT_CODE" = 0 ] || fail "the session's end was not sent ($EXIT_CODE): $(cat "$tones/end-session.err")"
 
 # No audio driver: the start-up report, no keypad window, exit code 1.
 start_pelorin "$tones" WINEDLLOVERRIDES="mscoree,mshtml=;winepulse.drv,winealsa.drv,wineoss.drv=d"

@@ -77,6 +77,9 @@ run_once() {
     unset QT_QPA_PLATFORM
   fi
 
+  # What the command's own temporary files (a program's error output, ...)
+  # are made in goes with the rest.
+  mkdir "$work/tmp" && export TMPDIR=$work/tmp
   # Through a file, not a pipe: a process the command leaves behind (a
   # wineserver it started) then holds up no reader of its output.
   "$@" >"$out" 2>"$out.err" &

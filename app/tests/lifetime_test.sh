@@ -24,7 +24,7 @@ ok_then_heard() {
 for how in exit-button close-box alt-e sigterm; do
   start_pelorin "$tones"
   wid=$(window_of Pelorin) || true
-  [ -n "$wid" ] || fail "$how: no window titled Pelorin"
+  [ -n "$wid" ] || fail "$how: no window titled Pelorin ($(program_state))"
   [ -z "$(xdotool search --name '^Form1$' 2>/dev/null)" ] || fail "$how: a window is titled Form1"
   case $how in
   exit-button) click_at "$wid" ${key_at[Exit]} ;;

@@ -12,7 +12,7 @@ tones=$work/tones
 
 start_pelorin "$tones"
 wid=$(window_of Pelorin) || true
-[ -n "$wid" ] || fail "no window titled Pelorin"
+[ -n "$wid" ] || fail "no window titled Pelorin ($(program_state))"
 xdotool windowfocus --sync "$wid"
 
 # Each of the twelve keys clicked, quickly: clicks made while a tone plays

@@ -13,7 +13,7 @@ trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf 
 
 start_pelorin "$work/tones"
 wid=$(window_of Pelorin) || true
-[ -n "$wid" ] || fail "no window titled Pelorin"
+[ -n "$wid" ] || fail "no window titled Pelorin ($(program_state))"
 xdotool windowfocus --sync "$wid"
 start_recording "$work/keys.raw"
 # 1 clicked; Right to 2 and Enter; Space on 2; Down to 3 and Enter; Escape

@@ -11,7 +11,7 @@ trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
 "$PELORIN_TONES" make "$work/tones" || fail "cannot make tone files"
 start_pelorin "$work/tones"
 wid=$(window_of Pelorin) || true
-[ -n "$wid" ] || fail "no window titled Pelorin"
+[ -n "$wid" ] || fail "no window titled Pelorin ($(program_state))"
 # The pointer away from the keys: a desktop starts it at the screen's centre, over a key.
 xdotool mousemove 0 0
 xdotool windowfocus --sync "$wid" type "0800 555-1234"

@@ -14,6 +14,12 @@ start_recording() {
   "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE.witness" &
   WITNESS_PID=$!
   sleep 0.4
+  # Both under way, which on a busy machine can take longer.
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -s "$REC_FILE" ] && [ -s "$REC_FILE.witness" ] && break
+    sleep 0.1
+  done
 }
 
 # stop_recording: stops the recorders after the last tone's tail has reached them.
@@ -65,10 +71,18 @@ not_the_programs() {
   split_on_the_way "$1" "$2" || { [ -s "${REC_FILE:-}.witness" ] && [ "$(decoded "$REC_FILE.witness")" = "$1" ]; }
 }
 
-# expect_heard KEYS WHAT: stops the recording and fails unless the decoder heard KEYS.
+# expect_heard KEYS WHAT: stops the recording once the decoder has heard KEYS,
+# or 5 s later, and fails unless it heard KEYS. What is judged is what was
+# heard, not how soon (the benchmark times it): on a busy machine the first
+# key after the server started again once went unheard in the second the
+# test gave it.
 expect_heard() {
+  local heard i
+  for ((i = 0; i < 25; i++)); do
+    [ "$(decoded "$REC_FILE")" = "$1" ] && break
+    sleep 0.2
+  done
   stop_recording
-  local heard
   heard=$(decoded "$REC_FILE")
   [ "$heard" = "$1" ] || fail "$(heard_wrong "$1" "$heard" "$2")"
 }

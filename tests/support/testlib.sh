@@ -30,6 +30,21 @@ window_of() {
   echo "$wid"
 }
 
+# program_state: what the program started by start_pelorin is doing, for a
+# failure's message: running (with what its threads wait in) or ended, and
+# what it wrote.
+program_state() {
+  local state t
+  if kill -0 "$APP_PID" 2>/dev/null; then
+    state="running, its threads waiting in"
+    for t in /proc/"$APP_PID"/task/*; do state+=" $(cat "$t/comm" 2>/dev/null):$(cat "$t/wchan" 2>/dev/null)"; done
+  else
+    wait "$APP_PID" 2>/dev/null
+    state="ended with $?"
+  fi
+  echo "the program is $state; it wrote: '$(tr '\n' ' ' <"$APP_ERR" 2>/dev/null)'"
+}
+
 # box_beside WINDOW: waits up to 5 s for another visible window with the same
 # title as WINDOW (the error box shares the program's title) and prints its id.
 box_beside() {
@@ -71,7 +86,7 @@ ends_at_once() {
   shift
   long_dial=$(printf '1234567890%.0s' 1 2 3 4)
   start_pelorin "$TONES"
-  WID=$(window_of Pelorin) || fail "$how: no window"
+  WID=$(window_of Pelorin) || fail "$how: no window ($(program_state))"
   xdotool windowfocus --sync "$WID" type "$long_dial"
   rec_start=$(date +%s%N)
   start_recording "$TONES/ending.raw"

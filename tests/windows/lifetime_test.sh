@@ -15,7 +15,7 @@ geometry() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {prin
 
 start_pelorin "$tones"
 wid=$(window_of Pelorin) || true
-[ -n "$wid" ] || fail "no window titled Pelorin"
+[ -n "$wid" ] || fail "no window titled Pelorin ($(program_state))"
 [ -z "$(xdotool search --name '^Form1$' 2>/dev/null)" ] || fail "a window is titled Form1"
 # A tool window's frame: 3 pixels each side, a 16-pixel small caption.
 [ "$(geometry "$wid")" = 121x240 ] || fail "the window is $(geometry "$wid"), not a 115x218 client in a tool frame"

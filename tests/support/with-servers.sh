@@ -59,7 +59,10 @@ run_once() {
 
   if [ $display = 1 ]; then
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -nolock >"$work/xvfb.log" 2>&1 &
+    # -noreset: by default the server starts afresh when its last client
+    # goes, and closes the connections that come meanwhile; on a busy machine
+    # a program started just after another ended then found no display.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -nolock -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
     # On two busy cores Xvfb once did not start within 10 s.

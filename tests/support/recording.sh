@@ -1,6 +1,6 @@
 # Hearing what the private sound server's null sink played: two recordings of
 # it and the DTMF decoder's judgement. Sourced by testlib.sh (which gives
-# fail); run as a command, `recording.sh judge KEYS WHAT FILE`, it is the
+# fail and until_ok); run as a command, `recording.sh judge KEYS WHAT FILE`, it is the
 # same judgement for the C++ tests (tests/support/recording.cpp).
 
 # start_recording FILE: records what the null sink plays, as raw 16-bit mono
@@ -15,11 +15,7 @@ start_recording() {
   WITNESS_PID=$!
   sleep 0.4
   # Both under way, which on a busy machine can take longer.
-  local i
-  for ((i = 0; i < 50; i++)); do
-    [ -s "$REC_FILE" ] && [ -s "$REC_FILE.witness" ] && break
-    sleep 0.1
-  done
+  until_ok 5 test -s "$REC_FILE" -a -s "$REC_FILE.witness" || true
 }
 
 # stop_recording: stops the recorders after the last tone's tail has reached them.
@@ -33,6 +29,11 @@ stop_recording() {
 # decoded FILE: the keys multimon-ng hears in a recording, as one string.
 decoded() {
   multimon-ng -q -a DTMF -t raw "$1" 2>/dev/null | sed -n 's/^DTMF: \(.\)$/\1/p' | tr -d '\n'
+}
+
+# decodes_as FILE KEYS: whether the decoder hears exactly KEYS in FILE.
+decodes_as() {
+  [ "$(decoded "$1")" = "$2" ]
 }
 
 # heard_wrong KEYS HEARD WHAT: what to say of a step at which the decoder
@@ -68,7 +69,7 @@ split_on_the_way() {
 # REC_FILE went wrong on the way, not in the program: a tone split on its way
 # to the sink, or a recorder that lost what the second one heard.
 not_the_programs() {
-  split_on_the_way "$1" "$2" || { [ -s "${REC_FILE:-}.witness" ] && [ "$(decoded "$REC_FILE.witness")" = "$1" ]; }
+  split_on_the_way "$1" "$2" || { [ -s "${REC_FILE:-}.witness" ] && decodes_as "$REC_FILE.witness" "$1"; }
 }
 
 # expect_heard KEYS WHAT: stops the recording once the decoder has heard KEYS,
@@ -77,11 +78,8 @@ not_the_programs() {
 # key after the server started again once went unheard in the second the
 # test gave it.
 expect_heard() {
-  local heard i
-  for ((i = 0; i < 25; i++)); do
-    [ "$(decoded "$REC_FILE")" = "$1" ] && break
-    sleep 0.2
-  done
+  local heard
+  until_ok 5 decodes_as "$REC_FILE" "$1" || true
   stop_recording
   heard=$(decoded "$REC_FILE")
   [ "$heard" = "$1" ] || fail "$(heard_wrong "$1" "$heard" "$2")"

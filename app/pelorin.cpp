@@ -13,6 +13,8 @@ int main(int argc, char** argv)
     Application->SetTitle("Pelorin");
     try {
         Application->CreateForm(Form1);
+    } catch (const EAbort&) {
+        return 0; // told to end while the device opened: a quit, not a failure
     } catch (const std::exception& e) {
         TApplication::ReportStartupFailure(e);
         return 1;

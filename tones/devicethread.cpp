@@ -27,7 +27,7 @@ struct DeviceThread::Shared {
     PlayStop stop;
 };
 
-DeviceThread::DeviceThread(const PlayTiming& timing) : shared_(std::make_shared<Shared>(timing))
+DeviceThread::DeviceThread(const PlayTiming& timing) : shared_(std::make_shared<Shared>(timing)), unanswered_(DeviceNow())
 {
     std::thread(run, shared_).detach();
 }
@@ -108,6 +108,8 @@ void DeviceThread::Start(Job job)
     shared_->running = true;
     shared_->job = std::move(job);
     shared_->changed.notify_all();
+    seenLooks_ = shared_->stop.Looks();
+    unanswered_.Restart(DeviceNow());
 }
 
 bool DeviceThread::Done() const
@@ -116,9 +118,14 @@ bool DeviceThread::Done() const
     return !shared_->running;
 }
 
-bool DeviceThread::Answering() const
+bool DeviceThread::Answering()
 {
-    return std::chrono::steady_clock::now() - shared_->stop.LastLook() < shared_->timing.answersWithin;
+    const auto now = DeviceNow();
+    if (const unsigned long looks = shared_->stop.Looks(); looks != seenLooks_) {
+        seenLooks_ = looks;
+        unanswered_.Restart(now);
+    }
+    return unanswered_.Look(now) < shared_->timing.answersWithin;
 }
 
 void DeviceThread::Stop()

@@ -34,8 +34,10 @@ public:
     void Start(Job job);
     // The job started last has ended.
     bool Done() const;
-    // The job running now has heard from the device within the answer figure (tones/play.h).
-    bool Answering() const;
+    // The job running now has heard from the device within the answer
+    // figure (tones/play.h), counted in time the program ran: called by the
+    // owner as it waits, each call a look of its own.
+    bool Answering();
     // Asks the running job to stop.
     void Stop();
     // Called on the thread each time a job ends.
@@ -50,4 +52,8 @@ private:
     static void run(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> shared_;
+    // The owner's watch over the job that runs: the last of its looks seen,
+    // and how long the owner has waited for a new one.
+    unsigned long seenLooks_ = 0;
+    RunningWait unanswered_;
 };

@@ -119,12 +119,15 @@ DeviceThread& TMediaPlayer::device()
     return *device_;
 }
 
-// Waits for the device's job and throws what it threw, or that the device
-// does not respond.
+// Waits for the device's job, as a tone's end is waited for, and throws what
+// it threw, or that the device does not respond, or EAbort when the wait
+// was given up (the program is ending).
 void TMediaPlayer::finishJob()
 {
     DeviceThread& line = device();
-    if (!line.WaitDone()) {
+    if (!hook_->Wait([&line] { return line.Done() || !line.Answering(); }))
+        throw EAbort();
+    if (!line.Done()) {
         lostDevice();
         throw EMCIDeviceError(mciDeviceNoAnswer);
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The media player: opens the wave-audio device, bare or on one tone file,
-// and plays the file to its end. A waited play returns only once the sound has
-// ended; how the caller's thread spends that time is its TWaitHook's choice.
+// and plays the file to its end. An open returns once the device is ready, a
+// waited play only once the sound has ended; how the caller's thread spends
+// that time is its TWaitHook's choice.
 
 #include "tones/mcierror.h"
 #include "tones/play.h"
@@ -54,8 +55,10 @@ public:
     // Closes whatever is open, then opens the device on FileName (the bare
     // device when it is empty), set up for the file's format; a device kept
     // from the last tone that refuses it is replaced by a fresh one, whose
-    // refusal counts. Throws EMCIDeviceError, also when the device does not
-    // answer; the player is then closed.
+    // refusal counts. The caller waits through its TWaitHook, as for a tone.
+    // Throws EMCIDeviceError, also when the device does not answer; the player
+    // is then closed. A wait given up because the program is ending throws
+    // EAbort.
     void Open();
     // Plays from the current position to the end. A failure is only recorded
     // in Error() and ErrorMessage(), never thrown, with three exceptions of a

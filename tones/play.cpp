@@ -12,21 +12,22 @@ using Clock = WaveOut::Clock;
 // Later reads, once the first has filled the output's queue.
 constexpr long kChunkFrames = 1024;
 
-// What the output has played of this play, and since when it has not moved.
+// What the output has played of this play, and how long, in time the
+// program ran, it has not moved.
 class Progress {
 public:
-    Progress(const WaveOut& out, int rate, Clock::duration stallAfter) : out_(out), rate_(rate), stallAfter_(stallAfter) {}
+    Progress(int rate, Clock::duration stallAfter) : rate_(rate), stallAfter_(stallAfter) {}
 
     // Notes what the output has played; false once it has played nothing
     // for the stall figure while frames wait: a dead stream.
     bool Moving(long long played)
     {
-        const auto now = out_.Now();
+        const auto now = DeviceNow();
         if (played > played_) {
             played_ = played;
-            moved_ = now;
+            still_.Restart(now);
         }
-        return now - moved_ <= stallAfter_;
+        return still_.Look(now) <= stallAfter_;
     }
     bool ReportedPlaying() const { return played_ > 0; }
 
@@ -35,13 +36,13 @@ public:
     // began, whatever the device says (PipeWire's delay, read on a busy
     // machine, now and then falls short; Wine's position counts what was
     // handed on to the sound server, before it is heard).
-    bool TooSoon(long long frames) const { return out_.Now() - began_ < duration(frames); }
+    bool TooSoon(long long frames) const { return DeviceNow() - began_ < duration(frames); }
 
     // How long to sleep near the tone's end: until it may have been heard,
     // within a look and no less than a millisecond.
     std::chrono::microseconds UntilEnd(long long frames) const
     {
-        const auto left = std::max(duration(frames - played_), duration(frames) - (out_.Now() - began_));
+        const auto left = std::max(duration(frames - played_), duration(frames) - (DeviceNow() - began_));
         return std::clamp(std::chrono::duration_cast<std::chrono::microseconds>(left), std::chrono::microseconds(1000),
                           std::chrono::microseconds(kLookEvery));
     }
@@ -52,11 +53,10 @@ private:
         return std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(frames * 1'000'000LL / rate_));
     }
 
-    const WaveOut& out_;
     int rate_;
     Clock::duration stallAfter_;
-    const Clock::time_point began_ = out_.Now();
-    Clock::time_point moved_ = began_;
+    const Clock::time_point began_ = DeviceNow();
+    RunningWait still_{began_};
     long long played_ = 0;
 };
 
@@ -78,7 +78,7 @@ long readUpTo(ToneSource& source, std::vector<float>& buffer, long frames)
 
 PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, const PlayTiming& timing)
 {
-    Progress progress(out, source.Rate(), timing.stallAfter);
+    Progress progress(source.Rate(), timing.stallAfter);
     try {
         // The stream starts on as much of the tone as it holds: a dropout in
         // the middle of a tone is heard as two keys, and a busy machine may

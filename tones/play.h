@@ -6,6 +6,7 @@
 
 #include "tones/wavedevice.h"
 
+#include <algorithm>
 #include <chrono>
 
 // The figures that differ by platform, side by side.
@@ -49,6 +50,39 @@ inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(2000), std::ch
 
 // How often a play looks at its stop, at the longest.
 inline constexpr std::chrono::milliseconds kLookEvery{20};
+
+// A step between two looks that took longer than this is time in which the
+// program did not run: a debugger held it, a terminal's Ctrl+Z stopped it,
+// the machine was paused or swapped, and every clock moved on meanwhile. The
+// device played on all along, so such a step counts this much and no more
+// towards a verdict that it does not answer or has stalled, and the thread
+// that was to answer gets its turn before anything is judged.
+inline constexpr std::chrono::milliseconds kLateLook{100};
+
+// How long something has been waited for, in time the program ran: the
+// device's clock, each step between two looks counted up to kLateLook.
+class RunningWait {
+public:
+    using Clock = WaveOut::Clock;
+    explicit RunningWait(Clock::time_point now) : last_(now) {}
+    // The wait begins again at `now`.
+    void Restart(Clock::time_point now)
+    {
+        waited_ = {};
+        last_ = now;
+    }
+    // A look at `now`: how long has been waited since the wait began.
+    Clock::duration Look(Clock::time_point now)
+    {
+        waited_ += std::clamp<Clock::duration>(now - last_, Clock::duration::zero(), kLateLook);
+        last_ = now;
+        return waited_;
+    }
+
+private:
+    Clock::time_point last_;
+    Clock::duration waited_{};
+};
 
 // Plays the source from where it stands to its end on `out`, prepared for
 // its format; returns once the last frame has been heard, or soon after

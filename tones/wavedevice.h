@@ -30,14 +30,13 @@ struct PlayResult {
 // Whether the player wants the tone stopped. A play looks at it between its
 // calls into the device, every few tens of milliseconds at most; each look
 // is also the play's heartbeat, by which the player tells that the device
-// still answers (LastLook).
+// still answers (Looks).
 class PlayStop {
 public:
-    using Clock = std::chrono::steady_clock;
-    // Whether a stop is requested; notes the look.
+    // Whether a stop is requested; counts the look.
     bool Look() const
     {
-        lastLook_ = Clock::now().time_since_epoch().count();
+        ++looks_;
         return stop_;
     }
     // Whether a stop is requested, without a look.
@@ -46,13 +45,14 @@ public:
     void Clear()
     {
         stop_ = false;
-        lastLook_ = Clock::now().time_since_epoch().count();
+        ++looks_;
     }
-    Clock::time_point LastLook() const { return Clock::time_point(Clock::duration(lastLook_.load())); }
+    // How many looks there have been: a new one says the play still runs.
+    unsigned long Looks() const { return looks_; }
 
 private:
     std::atomic<bool> stop_{false};
-    mutable std::atomic<Clock::rep> lastLook_{Clock::now().time_since_epoch().count()};
+    mutable std::atomic<unsigned long> looks_{0};
 };
 
 // The device failed during a play (its sound server went away, an error it
@@ -68,8 +68,6 @@ class WaveOut {
 public:
     using Clock = std::chrono::steady_clock;
     virtual ~WaveOut() = default;
-    // The clock a play is timed by: the machine's, or a test's.
-    virtual Clock::time_point Now() const { return Clock::now(); }
     // Sets the device up for the source's format; called before the source
     // plays. A format the device refuses throws EMCIDeviceError.
     virtual void Prepare(const ToneSource& source) = 0;
@@ -111,3 +109,5 @@ private:
 // Both throw EMCIDeviceError with the cause.
 std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName);
 std::unique_ptr<WaveOut> OpenWaveOut();
+// The clock a play and its watcher are timed by: the machine's, or a test's.
+WaveOut::Clock::time_point DeviceNow();

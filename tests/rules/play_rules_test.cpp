@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -167,7 +171,7 @@ void keptDeviceThatDiedGivesWayToAFreshOne()
 // the next key opens a fresh one.
 void deviceThatDoesNotAnswerIsLetGo()
 {
-    ScriptedSound& sound = fresh({.hangs = true});
+    ScriptedSound& sound = fresh({.hangsIn = "begin"});
     {
         TMediaPlayer player(kQuick);
         player.FileName = "5.WAV";
@@ -191,6 +195,145 @@ void deviceThatDoesNotAnswerIsLetGo()
     sound.Release(); // the hung thread ends by itself, and closes its device
     waitUntil([&] { return callsOf(sound, "close") == callsOf(sound, "open"); });
     CHECK_EQ(callsOf(sound, "close"), callsOf(sound, "open"));
+}
+
+// The window's wait as a test drives it: each look passes a look's time on
+// the driven clock, and once `stopAt` has passed, kStopped passes at once:
+// the program was stopped (a debugger, Ctrl+Z, a paused machine) while the
+// device played on, and this thread looks first when it goes on.
+constexpr auto kStopped = 5s;
+class DrivenWait final : public TWaitHook {
+public:
+    explicit DrivenWait(Clock::duration stopAt = Clock::duration::max()) : stopAt_(stopAt) {}
+    bool Wait(const std::function<bool()>& finished) override
+    {
+        ScriptedSound& sound = ScriptedSound::Get();
+        while (!finished()) {
+            ++looks;
+            if (!stopped_ && sound.Now() - began_ >= stopAt_) {
+                stopped_ = true;
+                sound.Jump(kStopped);
+                continue;
+            }
+            sound.Advance(kLookEvery);
+            std::unique_lock lock(mutex_);
+            woken_.wait_for(lock, 1ms, [this] { return std::exchange(wake_, false); });
+        }
+        return true;
+    }
+    void Wake() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            wake_ = true;
+        }
+        woken_.notify_all();
+    }
+    int looks = 0;
+
+private:
+    const Clock::time_point began_ = ScriptedSound::Get().Now();
+    const Clock::duration stopAt_;
+    bool stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool wake_ = false;
+};
+
+// A program stopped for a while finds every clock moved on, though the
+// device played on all along: only the time it ran counts. A tone plays on
+// to its end; a stream that stalled and a device that stopped answering are
+// still told, once their figure of running time has passed. Either way the
+// next key plays.
+void stoppedProgramCountsOnlyTheTimeItRan()
+{
+    const struct {
+        const char* name;
+        DeviceScript script;
+        int code;                        // of the play
+        Clock::duration fault, figure{}; // when the fault came, and its figure
+    } cases[] = {
+        {"a tone plays on", {}, 0, {}},
+        {"a stalled stream", {.stallAt = 800}, int(mciDeviceNoAnswer), 100ms, kPlayTiming.stallAfter},
+        {"a device that does not answer", {.hangsIn = "begin"}, int(mciDeviceNoAnswer), 0ms, kPlayTiming.answersWithin},
+    };
+    for (const auto& c : cases) {
+        ScriptedSound& sound = fresh(c.script);
+        sound.AddFile("8.WAV", '8', 24000, 560); // 3 s of tone
+        TMediaPlayer player;
+        player.FileName = "8.WAV";
+        player.Open();
+        sound.SetDriven(true);
+        const Clock::time_point began = sound.Now();
+        DrivenWait wait(500ms);
+        player.SetWaitHook(&wait);
+        int code = 0;
+        try {
+            player.Wait = true;
+            player.Play();
+        } catch (const EMCIDeviceError& e) {
+            code = e.Code();
+        }
+        const double took = ms(sound.Now() - began);
+        player.SetWaitHook(nullptr);
+        sound.SetDriven(false);
+        const std::string said = c.name + std::string(": took ") + std::to_string(took) + " ms";
+        CHECK_SAYS(code == c.code, said + ", code " + std::to_string(code));
+        if (c.code) {
+            // The stop counted a late look's worth, no more.
+            CHECK_SAYS(took >= ms(c.fault + kStopped - kLateLook + c.figure), said);
+            CHECK_SAYS(took < ms(c.fault + kStopped + c.figure) + 500, said);
+            sound.Release();
+            sound.SetScript({});
+        } else {
+            double heard = 0;
+            for (const auto& tone : sound.HeardTones())
+                heard += ms(tone.to - tone.from);
+            CHECK_SAYS(heard == 3000, said + ", heard " + std::to_string(heard) + " ms of it");
+        }
+        player.FileName = "6.WAV";
+        player.Open();
+        player.Wait = true;
+        player.Play();
+        const std::string keys = sound.HeardKeys();
+        CHECK_SAYS(!keys.empty() && keys.back() == '6', said + ", then heard " + keys);
+    }
+}
+
+// An open waits as a tone does, through the caller's hook, so the window
+// answers meanwhile; a device that does not answer it is let go within its
+// figure, whether a key's file or the bare device was being opened.
+void openWaitsThroughTheHook()
+{
+    for (const char* call : {"open", "prepare"}) {
+        ScriptedSound& sound = fresh({.hangsIn = call});
+        sound.SetDriven(true);
+        TMediaPlayer player;
+        DrivenWait wait;
+        player.SetWaitHook(&wait);
+        player.FileName = std::string_view(call) == "open" ? "" : "5.WAV";
+        const Clock::time_point began = sound.Now();
+        int code = 0;
+        try {
+            player.Open();
+        } catch (const EMCIDeviceError& e) {
+            code = e.Code();
+        }
+        const double took = ms(sound.Now() - began);
+        const std::string said = call + std::string(" hangs: took ") + std::to_string(took) + " ms";
+        CHECK_SAYS(code == int(mciDeviceNoAnswer), said);
+        CHECK_SAYS(wait.looks > 0, said);
+        CHECK_SAYS(took >= ms(kPlayTiming.answersWithin) && took < ms(kPlayTiming.answersWithin) + 100, said);
+        player.SetWaitHook(nullptr);
+        sound.SetDriven(false);
+        sound.Release();
+        sound.SetScript({});
+        player.FileName = "5.WAV";
+        player.Open();
+        player.Wait = true;
+        player.Play();
+        CHECK_SAYS(sound.HeardKeys() == "5", said);
+    }
 }
 
 // An idle device gets ready for the next key, then rests; a job in between
@@ -217,6 +360,8 @@ constexpr TestCase kCases[] = {
     {"a stop drops what is queued", stopDropsWhatIsQueued},
     {"a kept device that died gives way to a fresh one", keptDeviceThatDiedGivesWayToAFreshOne},
     {"a device that does not answer is let go", deviceThatDoesNotAnswerIsLetGo},
+    {"a stopped program counts only the time it ran", stoppedProgramCountsOnlyTheTimeItRan},
+    {"an open waits through the hook", openWaitsThroughTheHook},
     {"an idle device gets ready, then rests", idleDeviceGetsReadyThenRests},
 };
 

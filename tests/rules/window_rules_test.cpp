@@ -33,7 +33,10 @@ public:
         app_ = std::make_unique<TApplication>(argc_, argv_);
         Application->SetTitle("Pelorin");
         if (driven)
-            Kit().onLook = [](std::chrono::milliseconds look) { ScriptedSound::Get().Advance(look); };
+            Kit().onLook = [](std::chrono::milliseconds look) {
+                if (Playing())
+                    ScriptedSound::Get().Advance(look);
+            };
     }
     ~Keypad()
     {
@@ -41,6 +44,8 @@ public:
         app_.reset();
     }
     static ScriptedToolkit& Kit() { return ScriptedToolkit::Current(); }
+    // A tone plays: a look's time passes on its clock. An open's wait passes none.
+    static bool Playing() { return Form1 && Form1->MediaPlayer1->State() == TMPState::Playing; }
     void Create() { Application->CreateForm(Form1); }
     // Shows the window and delivers what was posted.
     void Run() { Application->Run(); }
@@ -208,6 +213,40 @@ void inputDuringAToneWaitsItsTurn()
         CHECK(heard[i].from >= heard[i - 1].to);
 }
 
+// A program stopped in the middle of a tone (a debugger, Ctrl+Z) for 5 s
+// goes on: no box, the tone plays to its end, and the key clicked meanwhile
+// plays after it.
+void aStoppedProgramGoesOn()
+{
+    Keypad keypad(true);
+    ScriptedSound& sound = ScriptedSound::Get();
+    sound.AddFile("8.WAV", '8', 24000, 560); // 3 s of tone
+    keypad.Create();
+    int looks = 0;
+    Keypad::Kit().onLook = [&](std::chrono::milliseconds look) {
+        if (!Keypad::Playing())
+            return;
+        if (++looks == 50) // 1 s into the tone
+            sound.Jump(std::chrono::seconds(5));
+        else
+            sound.Advance(look);
+    };
+    Keypad::Kit().PostClick("Button8");
+    Keypad::Kit().PostClick("Button6");
+    keypad.Run();
+    CHECK_EQ(Keypad::LoggedTimes("box"), 0L);
+    std::string keys;
+    std::chrono::microseconds eight{};
+    for (const auto& tone : sound.HeardTones()) {
+        if (keys.empty() || keys.back() != tone.key)
+            keys += tone.key;
+        if (tone.key == '8')
+            eight += std::chrono::duration_cast<std::chrono::microseconds>(tone.to - tone.from);
+    }
+    CHECK_EQ(keys, std::string("86"));
+    CHECK_SAYS(eight == std::chrono::seconds(3), "heard " + std::to_string(eight.count() / 1000) + " ms of the 8");
+}
+
 // Keys typed during a dial go to the dial box after it; the dial plays the
 // text it started with.
 void typingDuringADialWaits()
@@ -357,6 +396,7 @@ constexpr TestCase kCases[] = {
     {"the first show is centred, the focus in the dial box", firstShowIsCentredWithTheFocusInTheDialBox},
     {"keyboard", keyboard},
     {"input during a tone waits its turn", inputDuringAToneWaitsItsTurn},
+    {"a stopped program goes on", aStoppedProgramGoesOn},
     {"typing during a dial waits", typingDuringADialWaits},
     {"Exit during a tone closes after it", exitDuringAToneClosesAfterIt},
     {"the close box and a quit end at once", closeBoxAndQuitEndAtOnce},

@@ -329,3 +329,8 @@ std::unique_ptr<WaveOut> OpenWaveOut()
 {
     return std::make_unique<AlsaWaveOut>();
 }
+
+WaveOut::Clock::time_point DeviceNow()
+{
+    return WaveOut::Clock::now();
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
 
 namespace {
 
@@ -43,10 +44,11 @@ public:
     }
     ~ScriptedOut() override { call("close"); }
 
-    Clock::time_point Now() const override { return sound_.Now(); }
     void Prepare(const ToneSource& source) override
     {
         call("prepare");
+        if (Lock lock(sound_.mutex_); sound_.hungIn(lock, script_, "prepare"))
+            throw EMCIDeviceError(mciDeviceOpenFailed, {}, "the scripted device was released");
         if (script_.refuses)
             throw EMCIDeviceError(mciDeviceOpenFailed, {}, "the scripted device refuses the format");
         rate_ = source.Rate();
@@ -57,12 +59,9 @@ public:
     void Begin(const ToneSource&) override
     {
         call("begin");
-        Lock lock(sound_.mutex_);
-        if (script_.hangs) {
-            const int releases = sound_.releases_;
-            sound_.changed_.wait(lock, [&] { return sound_.releases_ > releases; });
+        if (Lock lock(sound_.mutex_); sound_.hungIn(lock, script_, "begin"))
             throw DeviceFailure{"the scripted device was released"};
-        }
+        Lock lock(sound_.mutex_);
         advance(lock);
         began_ = played_;
         ++play_;
@@ -126,14 +125,14 @@ private:
             sound_.now_ = until;
             return;
         }
-        ++sound_.waiting_;
+        const auto waiting = sound_.waitingUntil_.insert(until);
         sound_.changed_.notify_all();
         // Left alone for long (the test waits for the play to stop), time
         // passes by itself, as it does for a real device.
         if (!sound_.changed_.wait_for(lock, std::chrono::milliseconds(200),
                                       [&] { return sound_.now_ >= until || !sound_.driven_; }))
             sound_.now_ = until;
-        --sound_.waiting_;
+        sound_.waitingUntil_.erase(waiting);
     }
     // Plays what the time since the last look allows, noting each tone heard.
     void advance(Lock&)
@@ -178,6 +177,25 @@ private:
     Clock::time_point last_; // the time up to which the queue has been played
 };
 
+bool ScriptedSound::hungIn(std::unique_lock<std::mutex>& lock, const DeviceScript& script, const char* call)
+{
+    if (!script.hangsIn || std::string_view(script.hangsIn) != call)
+        return false;
+    const int releases = releases_;
+    const auto waiting = waitingUntil_.insert(Clock::time_point::max());
+    changed_.notify_all();
+    auto last = std::chrono::steady_clock::now();
+    while (releases_ == releases) {
+        changed_.wait_for(lock, std::chrono::milliseconds(5));
+        const auto now = std::chrono::steady_clock::now();
+        if (!driven_)
+            now_ += now - last;
+        last = now;
+    }
+    waitingUntil_.erase(waiting);
+    return true;
+}
+
 ScriptedSound& ScriptedSound::Get()
 {
     // Never destroyed: a hung device's thread may outlive the test's main.
@@ -217,12 +235,19 @@ void ScriptedSound::SetDriven(bool driven)
 void ScriptedSound::Advance(std::chrono::microseconds by)
 {
     std::unique_lock lock(mutex_);
-    // A play that is still on its way to its first wait (on a busy machine)
-    // is not passed by.
+    // A play that is still on its way to its next wait (on a busy machine)
+    // is not passed by: a device must wait for a time still to come.
     if (driven_)
-        changed_.wait_for(lock, std::chrono::seconds(1), [this] { return waiting_ > 0; });
+        changed_.wait_for(lock, std::chrono::seconds(1),
+                          [this] { return !waitingUntil_.empty() && *waitingUntil_.rbegin() > now_; });
     now_ += by;
     changed_.notify_all();
+}
+
+void ScriptedSound::Jump(std::chrono::microseconds by)
+{
+    std::lock_guard lock(mutex_);
+    now_ += by;
 }
 
 ScriptedSound::Clock::time_point ScriptedSound::Now()
@@ -275,11 +300,18 @@ std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName)
                                             file->second.rate);
 }
 
+WaveOut::Clock::time_point DeviceNow()
+{
+    return ScriptedSound::Get().Now();
+}
+
 std::unique_ptr<WaveOut> OpenWaveOut()
 {
     ScriptedSound& sound = ScriptedSound::Get();
     std::unique_lock lock(sound.mutex_);
     sound.calls_.push_back("open");
+    if (sound.hungIn(lock, sound.script_, "open"))
+        throw EMCIDeviceError(mciDeviceOpenFailed, {}, "the scripted device was released");
     if (!sound.script_.opens)
         throw EMCIDeviceError(mciDeviceOpenFailed, {}, "no scripted device");
     return std::make_unique<ScriptedOut>(sound, sound.script_, sound.now_, sound.opened_++);

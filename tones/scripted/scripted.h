@@ -4,7 +4,8 @@
 // on a clock the test drives. Each file's frames carry its own value, so what
 // the device played can be read back as keys, each with the times its first
 // frame started and its last frame ended, as a recording of the sink would
-// show them. Nothing here sleeps on the machine's clock but a hung device.
+// show them. Nothing here sleeps on the machine's clock but a hung device, for
+// which the clock runs on at the machine's pace unless a test drives it.
 
 #include "tones/wavedevice.h"
 
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,10 @@ struct DeviceScript {
     long reportsAhead = 0;     // reports this many frames more played than it has (Wine, PipeWire)
     long long stallAt = -1;    // plays nothing more after this many frames
     long long failAt = -1;     // fails once it has played this many frames
-    bool hangs = false;        // Begin does not return until Release()
+    // "open", "prepare" or "begin": that call does not return until
+    // Release(), and meanwhile the clock runs on: by itself, or by Advance
+    // when driven.
+    const char* hangsIn = nullptr;
 };
 
 class ScriptedSound {
@@ -46,10 +51,15 @@ public:
     // The script of each device opened from now on.
     void SetScript(const DeviceScript& script);
     // With `driven` true the clock moves by Advance, which waits (a second at
-    // most) for a device to wait for it, or by itself when a device has waited
-    // for it 200 ms. Else each wait of a device moves the clock at once.
+    // most) for a device to wait for a time still to come, or by itself when a
+    // device has waited for it 200 ms. Else each wait of a device moves the
+    // clock at once.
     void SetDriven(bool driven);
     void Advance(std::chrono::microseconds by);
+    // The clock moves on by `by` and no device is woken: the program was
+    // stopped, and the thread that watches a device looks before the
+    // device's own does. The next Advance wakes them.
+    void Jump(std::chrono::microseconds by);
     Clock::time_point Now();
     // A hung device's call returns, as a failure.
     void Release();
@@ -68,6 +78,10 @@ private:
     friend class ScriptedOut;
     friend std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName);
     friend std::unique_ptr<WaveOut> OpenWaveOut();
+    // Whether `call` hangs by `script`: it then returns once released,
+    // having counted as a device waiting for the clock, which meanwhile runs
+    // on at the machine's pace unless driven.
+    bool hungIn(std::unique_lock<std::mutex>& lock, const DeviceScript& script, const char* call);
     struct File {
         char key;
         long tone, silence;
@@ -80,7 +94,7 @@ private:
     DeviceScript script_;
     bool driven_ = false;
     int releases_ = 0;
-    int waiting_ = 0;  // devices waiting for the driven clock
+    std::multiset<Clock::time_point> waitingUntil_; // what devices wait for on the driven clock
     int opened_ = 0;   // devices opened so far
     int silenced_ = 0; // those before this one play nothing
     Clock::time_point now_ = Clock::time_point(std::chrono::hours(1));

@@ -246,3 +246,8 @@ std::unique_ptr<WaveOut> OpenWaveOut()
 {
     return std::make_unique<WinmmWaveOut>();
 }
+
+WaveOut::Clock::time_point DeviceNow()
+{
+    return WaveOut::Clock::now();
+}

@@ -8,7 +8,8 @@
 # every command the README gives, in its quickest form, to its end
 # (tests/readme/commands_test.sh). On CI (or with PELORIN_TEST_PACKAGE=1) it
 # also builds the Debian package, installs it with apt-get and runs the
-# installed program once end to end.
+# installed program once end to end. It ends by listing every test, or play
+# of a test, that was tried again, with the reason (tests/support/retries.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --test
@@ -18,6 +19,8 @@ as_root=()
 
 cmake -S "$top" -B "$top/build" -DBUILD_TESTING=ON -DPELORIN_WERROR=ON >/dev/null
 cmake --build "$top/build" -j"$jobs"
+export PELORIN_RETRIES=$top/build/retries.txt
+: >"$PELORIN_RETRIES"
 
 if [ -n "${CI:-}" ] || [ "${PELORIN_TEST_PACKAGE:-}" = 1 ]; then
   (cd "$top/build" && cpack -G DEB >/dev/null)
@@ -28,7 +31,7 @@ if [ -n "${CI:-}" ] || [ "${PELORIN_TEST_PACKAGE:-}" = 1 ]; then
 fi
 
 # Every stage runs, whatever an earlier one found; the exit status says
-# whether all passed.
+# whether all passed. What was tried again, and why, is listed at the end.
 status=0
 # One at a time: the recordings judge timing, which a loaded machine blurs.
 ctest --test-dir "$top/build" --output-on-failure || status=1
@@ -40,4 +43,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 "$top/scripts/windows.sh" --test || status=1
 "$top/tests/readme/commands_test.sh" || status=1
+retries=$(wc -l <"$PELORIN_RETRIES")
+case $retries in
+0) echo "test: no test needed a second attempt" ;;
+1) echo "test: 1 retry:"; sed 's/^/  /' "$PELORIN_RETRIES" ;;
+*) echo "test: $retries retries:"; sed 's/^/  /' "$PELORIN_RETRIES" ;;
+esac
 exit $status

@@ -64,7 +64,7 @@ plays_heard() {
     heard=$(decoded "$work/rec.raw")
     [ "$heard" = "$keys" ] && return 0
     not_the_programs "$keys" "$heard" || grep -q "does not respond" <<<"$out" || break
-    [ $try = 3 ] || echo "NOTE: $what: $(heard_wrong "$keys" "$heard" "play $try"); the driver said: $(tr '\n' ' ' <<<"$out"); again"
+    [ $try = 3 ] || note_retry "$try" "$(heard_wrong "$keys" "$heard" "$what, play $try"); the driver said: $(tr '\n' ' ' <<<"$out")"
   done
   fail "$(heard_wrong "$keys" "$heard" "$what"); the driver said: $(tr '\n' ' ' <<<"$out")"
 }

@@ -23,6 +23,7 @@
 # The session's own services (the accessibility bus, dconf) are started on
 # its bus and end with it.
 set -uo pipefail
+. "$(dirname "$0")/retries.sh"
 cmd=${1:?usage: desktop.sh start|windows|keys|type|shot|stop DIR ...} dir=${2:?DIR}
 which=$(cat "$dir/desktop" 2>/dev/null)
 
@@ -57,6 +58,7 @@ start_gnome() {
     echo "desktop: GNOME Shell did not start (attempt $attempt)" >&2; tail -n 20 "$dir/shell.log" >&2
     stop_shell
     [ $attempt = 2 ] && return 1
+    note_retry $attempt "GNOME Shell did not start"
   done
   cat >"$dir/desktop.env" <<EOF
 XDG_SESSION_TYPE=wayland

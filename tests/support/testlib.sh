@@ -6,6 +6,7 @@
 # and where the client area starts in the program's X window come from keys.sh.
 . "$(dirname "${BASH_SOURCE[0]}")/keys.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/recording.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/retries.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }

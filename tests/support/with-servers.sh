@@ -4,7 +4,8 @@
 # each stopped by its PID when the command ends.
 # A test that failed only by a tone split on its way to the sink, or by a
 # recorder that lost what the other heard (recording.sh, heard_wrong), runs
-# again with fresh servers, twice at most; any other failure counts at once.
+# again with fresh servers, twice at most, and says so (retries.sh); any
+# other failure counts at once.
 #   with-servers.sh [--display | --desktop NAME] -- COMMAND [ARGS...]
 # PELORIN_AUDIO chooses the route to the sound server (audio-server.sh): pulse
 # (the default), pipewire or pipewire-pulse.
@@ -17,6 +18,7 @@
 # PELORIN_DESKTOP_DIR (for desktop.sh eval and shot).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/retries.sh"
 display=0 desktop=
 while [ $# -gt 0 ]; do
   case $1 in
@@ -103,6 +105,6 @@ for attempt in 1 2 3; do
   [ $status = 0 ] && exit 0
   grep -hE '^FAIL' "$out" "$out.err" | grep -qvE "$again" && exit $status
   grep -qE "$again" "$out" "$out.err" || exit $status
-  [ $attempt = 3 ] || echo "NOTE: attempt $attempt failed only by a tone split on its way to the sink or a recorder's loss; again" >&2
+  [ $attempt = 3 ] || note_retry $attempt "$(grep -hE "$again" "$out" "$out.err" | head -n 1)"
 done
 exit $status

@@ -128,33 +128,98 @@ startup() {
   echo "$(( (mapped - t0) / 1000000 )) $rss"
 }
 
-# exact_under_load OURS REFERENCE DIALS COMMAND...: with LOAD_LOOPS (default
-# 32) busy loops running, DIALS times the keypad's dial (the sixteen keys
-# typed by start_dial, Enter in the dial box) and COMMAND playing the sixteen
-# files, in turn, each in a recording of its own; the counts heard exactly as
-# the sixteen keys go into the variables OURS and REFERENCE.
-exact_under_load() {
-  local -n exact_ours=$1 exact_ref=$2
-  local dials=$3 r
-  shift 3
-  exact_ours=0 exact_ref=0
-  # heard_exactly WHO COMMAND...: whether the sixteen keys are heard while COMMAND runs.
-  heard_exactly() {
-    local who=$1 heard
+# dials_counted OURS REFERENCE DIALS LOOPS COMMAND...: with LOOPS busy loops
+# running (0: none), DIALS times the keypad's dial (the sixteen keys typed by
+# start_dial, Enter in the dial box) and COMMAND playing the sixteen files,
+# in turn, each in a recording of its own. Into the variables OURS and
+# REFERENCE go count_tones' figures of all their tones added up, and then
+# how many dials were heard exactly as the sixteen keys.
+dials_counted() {
+  local -n counted_ours=$1 counted_ref=$2
+  local dials=$3 loops=$4 r
+  shift 4
+  local -a ours=(0 0 0 0 0) ref=(0 0 0 0 0)
+  # heard_in WHO COMMAND...: counts what is heard while COMMAND runs into WHO.
+  heard_in() {
+    local -n sums=$1
+    local heard i figures
     shift
     start_recording "$work/load.raw"
     sleep 1.5 # the recorder itself starts late on a busy machine
     "$@" >/dev/null 2>&1 || true
     stop_recording
     heard=$(decoded "$work/load.raw")
-    [ -n "${LOAD_LOG:-}" ] && echo "$who: $heard" >>"$LOAD_LOG"
-    [ "$heard" = "$all_keys" ]
+    [ -n "${LOAD_LOG:-}" ] && echo "$loops loops: $heard" >>"$LOAD_LOG"
+    read -ra figures <<<"$(count_tones "$all_keys" "$heard")"
+    for i in 0 1 2 3; do sums[i]=$((sums[i] + figures[i])); done
+    [ "$heard" = "$all_keys" ] && sums[4]=$((sums[4] + 1))
   }
   click_at "$wid" $dial_box # Enter dials from there
-  start_busy "${LOAD_LOOPS:-32}"
+  [ "$loops" -gt 0 ] && start_busy "$loops"
   for ((r = 0; r < dials; r++)); do
-    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} heard_exactly keypad dial && exact_ours=$((exact_ours + 1))
-    heard_exactly reference "$@" && exact_ref=$((exact_ref + 1))
+    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} heard_in ours dial
+    heard_in ref "$@"
   done
+  [ "$loops" -gt 0 ] && stop_busy
+  counted_ours="${ours[*]}" counted_ref="${ref[*]}"
+}
+
+# dials_said "EXACT LOST SPLIT EXTRA DIALS" DIALS: how a row says dials_counted's figures.
+dials_said() {
+  local figures
+  read -ra figures <<<"$1"
+  echo "${figures[4]} of $2 dials exact ($(tones_said "${figures[*]:0:4}"))"
+}
+
+# count_tones KEYS HEARD -> "EXACT LOST SPLIT EXTRA": of the tones played as
+# KEYS (no key twice in a row), how many the decoder heard once and whole,
+# how many not at all, and how many in two or more parts (their key heard
+# again at once); EXTRA: keys heard that were not played.
+count_tones() {
+  local keys=$1 heard=$2 squeezed split lost extra aligned
+  squeezed=$(tr -s '0-9*#A-D' <<<"$heard")
+  split=$(grep -oE '(.)\1+' <<<"$heard" | wc -l)
+  aligned=$(diff <(fold -w1 <<<"$keys") <(fold -w1 <<<"$squeezed"))
+  lost=$(grep -c '^<' <<<"$aligned")
+  extra=$(grep -c '^>' <<<"$aligned")
+  echo "$(( ${#keys} - lost - split )) $lost $split $extra"
+}
+
+# long_dial_under_load OURS REFERENCE: with LONG_LOOPS (default 4) busy loops
+# on the run's cores, the keypad dials LONG_KEYS (default 1000) keys of 40 ms
+# tones with 30 ms of silence, then aplay plays the same files in turn in one
+# process, each in a recording of its own; count_tones of each goes into the
+# variables OURS and REFERENCE.
+long_dial_under_load() {
+  local -n long_ours=$1 long_ref=$2
+  local short=$work/short keys= played=() i n=${LONG_KEYS:-1000} heard
+  "$BUILD/tool/pelorin-tones" make "$short" --tone-ms 40 --silence-ms 30 >/dev/null
+  for ((i = 0; i < n; i++)); do
+    keys+=${all_keys:i % ${#all_keys}:1}
+    played+=("${files[i % ${#files[@]}]}")
+  done
+  start_pelorin "$short"
+  wid=$(window_of Pelorin)
+  xdotool windowfocus --sync "$wid"
+  click_at "$wid" $dial_box
+  xdotool type "$keys"
+  start_busy "${LONG_LOOPS:-4}"
+  start_recording "$work/long.raw"
+  xdotool key Return
+  sleep "$(( n * 70 / 1000 + 3 ))"
+  stop_recording
+  long_ours=$(count_tones "$keys" "$(decoded "$work/long.raw")")
+  kill "$APP_PID"; wait_exit "$APP_PID"
+  start_recording "$work/long.raw"
+  (cd "$short" && timeout -k 3 $(( n * 70 / 1000 + 30 )) aplay -q "${played[@]}") >/dev/null 2>&1 || true
+  stop_recording
+  long_ref=$(count_tones "$keys" "$(decoded "$work/long.raw")")
   stop_busy
+}
+
+# tones_said "EXACT LOST SPLIT EXTRA": how a row says count_tones' figures.
+tones_said() {
+  local exact lost split extra
+  read -r exact lost split extra <<<"$1"
+  echo "$exact exact, $lost lost, $split split$( [ "$extra" = 0 ] || echo ", $extra extra")"
 }

@@ -26,6 +26,9 @@ declare -a key_minus_click
 if [ $quick = 0 ]; then
   key_minus_cold key_minus_mci mci 5.WAV
   key_minus_click key_minus_click
+  # Each tone of dials heard, on quiet cores and with the run's cores busy.
+  dials_counted quiet_ours quiet_mci "${COUNT_DIALS:-16}" 0 mci "${files[@]}"
+  dials_counted load_ours load_mci "${COUNT_DIALS:-16}" "${COUNT_LOOPS:-4}" mci "${files[@]}"
 fi
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
 
@@ -51,7 +54,9 @@ size=$(stat -c %s "$EXE32")
 key_rows=
 [ $quick = 1 ] || key_rows="
 | Key to sound, minus a cold MCI play's start to sound (ms) | $(m "${key_minus_mci[@]}") | the MCI reference started cold: 0 | below 0 |
-| Key to sound, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |"
+| Key to sound, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
+| Dials of 16 keys heard exactly, quiet | $(dials_said "$quiet_ours" "${COUNT_DIALS:-16}") | MCI, in turn: $(dials_said "$quiet_mci" "${COUNT_DIALS:-16}") | all |
+| Dials of 16 keys heard exactly, under load (${COUNT_LOOPS:-4} busy loops) | $(dials_said "$load_ours" "${COUNT_DIALS:-16}") | MCI, in turn: $(dials_said "$load_mci" "${COUNT_DIALS:-16}") | all |"
 cat <<TABLE
 | Figure (Windows, under Wine) | Pelorin | Reference | Goal |
 |---|---|---|---|

@@ -65,9 +65,10 @@ for ((r = 0; r < RUNS; r++)); do
 done
 key_minus_cold key_minus_aplay timeout -k 3 15 aplay -q "$tones/5.WAV"
 # Dials heard exactly with the machine busy, the keypad's and aplay's in turn.
-exact_under_load load_ours load_aplay "${LOAD_DIALS:-10}" aplay_all
+dials_counted load_ours load_aplay "${LOAD_DIALS:-10}" "${LOAD_LOOPS:-32}" aplay_all
 
 kill "$APP_PID"; wait_exit "$APP_PID"
+long_dial_under_load long_ours long_aplay
 abs=$(key_to_sound)
 
 sound_rows() {
@@ -76,7 +77,8 @@ sound_rows() {
 $(lengths_row)
 $(abs_row)
 | Key to sound on $route, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
-| Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $load_ours of ${LOAD_DIALS:-10} | aplay, one process, in turn: $load_aplay of ${LOAD_DIALS:-10} | all |
+| Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $(dials_said "$load_ours" "${LOAD_DIALS:-10}") | aplay, one process, in turn: $(dials_said "$load_aplay" "${LOAD_DIALS:-10}") | all |
+| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route | $(tones_said "$long_ours") | aplay, one process, in turn: $(tones_said "$long_aplay") | all exact |
 | Idle from 2 s after a dial, on $route: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
 ROWS
 }

@@ -4,7 +4,7 @@
 set -uo pipefail
 . "$(dirname "$0")/../../tests/support/testlib.sh"
 SERVER=$(cd "$(dirname "$0")/../../tests/support" && pwd)/audio-server.sh
-: "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}"
+: "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}" "${XPING:?}"
 tones=$(mktemp -d)
 trap 'rm -rf "$tones"' EXIT
 "$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
@@ -82,16 +82,20 @@ wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "SIGTERM after the server came back: exit code $EXIT_CODE"
 pass "a device lost while idle is opened again for the next key; with no server the key shows the box (${box_ms} ms), and the next key after it is heard"
 
-# The audio server hangs (its processes stopped): a key then, and a dial
-# under way when it hangs, each end with the error box within about 2 s; once
-# the server goes on the next key is heard. A quit signal while the server
-# still hangs ends the program at once, with 0.
+# The audio server hangs (its processes stopped): the first key (whose open
+# sets the device up), a key later, and a dial under way when it hangs, each
+# end with the error box within about 2 s, and the window answers the
+# desktop's ping meanwhile (it waits for the device through the wait hook,
+# whether it opens a file or plays a tone); once the server goes on the next
+# key is heard. A quit signal while the server still hangs ends the program
+# at once, with 0.
 start_pelorin "$tones"
 wid=$(window_of Pelorin)
-click_at "$wid" ${key_at[5]}
 sleep 0.5
-for when in idle mid-dial; do
-  if [ "$when" = idle ]; then
+for when in first-key idle mid-dial; do
+  "$XPING" "$wid" 4 >"$tones/ping" &
+  ping_pid=$!
+  if [ "$when" != mid-dial ]; then
     "$SERVER" freeze "$PELORIN_AUDIO_DIR"
     t0=$(date +%s%N)
     click_at "$wid" ${key_at[7]}
@@ -107,9 +111,13 @@ for when in idle mid-dial; do
   box=$(box_beside "$wid") || fail "no error box for a key with the audio server hung ($when)"
   box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
   [ "$box_ms" -lt 3000 ] || fail "the error box came ${box_ms} ms after the server hung ($when)"
+  wait "$ping_pid"
+  read -r _ _ _ _ _ ping_ms <"$tones/ping"
+  # Far below the 2 s of a window that waited for the device without the hook.
+  [ "${ping_ms:-9999}" -lt 1000 ] || fail "the window left the desktop's ping unanswered for ${ping_ms} ms ($when): $(cat "$tones/ping")"
   "$SERVER" thaw "$PELORIN_AUDIO_DIR"
   ok_then_heard "$box" "the first key after the audio server went on ($when)"
-  pass "the audio server hung $when: the error box after ${box_ms} ms; once it goes on the next key is heard"
+  pass "the audio server hung $when: the error box after ${box_ms} ms, the ping answered within ${ping_ms} ms; once it goes on the next key is heard"
 done
 "$SERVER" freeze "$PELORIN_AUDIO_DIR"
 click_at "$wid" ${key_at[9]}

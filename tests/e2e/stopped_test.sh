@@ -25,7 +25,7 @@ kill -CONT "$APP_PID"
 # Long enough for the rest of the 8 and the 6 to play.
 box=$(box_beside "$wid") && fail "an error box came after the program went on: '$(xdotool getwindowname "$box")'"
 expect_heard 886 "stopped 1 s into the 8 for 5 s, a 6 clicked meanwhile"
-kill -TERM "$APP_PID"
+click_at "$wid" ${key_at[Exit]}
 wait_exit "$APP_PID"
-[ "$EXIT_CODE" = 0 ] || fail "SIGTERM after it went on: exit code $EXIT_CODE"
+[ "$EXIT_CODE" = 0 ] || fail "Exit after it went on: exit code $EXIT_CODE"
 pass "stopped 1 s into a tone for 5 s: no box, the tone plays to its end, the key clicked meanwhile after it"

@@ -59,9 +59,9 @@ public:
     void Begin(const ToneSource&) override
     {
         call("begin");
-        if (Lock lock(sound_.mutex_); sound_.hungIn(lock, script_, "begin"))
-            throw DeviceFailure{"the scripted device was released"};
         Lock lock(sound_.mutex_);
+        if (sound_.hungIn(lock, script_, "begin"))
+            throw DeviceFailure{"the scripted device was released"};
         advance(lock);
         began_ = played_;
         ++play_;

@@ -10,7 +10,7 @@ tonespans=$BUILD/bench/tonespans
 work=$(mktemp -d)
 # By the end the program and the recorder have mostly ended already; under
 # set -e a failed kill here would become the script's exit code.
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null || true; stop_busy; rm -rf "$work"' EXIT
 tones=$work/tones
 tone_ms=100 silence_ms=70
 "$BUILD/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms >/dev/null
@@ -136,9 +136,9 @@ startup() {
 # how many dials were heard exactly as the sixteen keys.
 dials_counted() {
   local -n counted_ours=$1 counted_ref=$2
-  local dials=$3 loops=$4 r
+  local dials=$3 loops=$4 dial_nr
   shift 4
-  local -a ours=(0 0 0 0 0) ref=(0 0 0 0 0)
+  local -a ours_sums=(0 0 0 0 0) ref_sums=(0 0 0 0 0)
   # heard_in WHO COMMAND...: counts what is heard while COMMAND runs into WHO.
   heard_in() {
     local -n sums=$1
@@ -152,16 +152,16 @@ dials_counted() {
     [ -n "${LOAD_LOG:-}" ] && echo "$loops loops: $heard" >>"$LOAD_LOG"
     read -ra figures <<<"$(count_tones "$all_keys" "$heard")"
     for i in 0 1 2 3; do sums[i]=$((sums[i] + figures[i])); done
-    [ "$heard" = "$all_keys" ] && sums[4]=$((sums[4] + 1))
+    if [ "$heard" = "$all_keys" ]; then sums[4]=$((sums[4] + 1)); fi
   }
   click_at "$wid" $dial_box # Enter dials from there
-  [ "$loops" -gt 0 ] && start_busy "$loops"
-  for ((r = 0; r < dials; r++)); do
-    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} heard_in ours dial
-    heard_in ref "$@"
+  start_busy "$loops"
+  for ((dial_nr = 0; dial_nr < dials; dial_nr++)); do
+    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} heard_in ours_sums dial
+    heard_in ref_sums "$@"
   done
-  [ "$loops" -gt 0 ] && stop_busy
-  counted_ours="${ours[*]}" counted_ref="${ref[*]}"
+  stop_busy
+  counted_ours="${ours_sums[*]}" counted_ref="${ref_sums[*]}"
 }
 
 # dials_said "EXACT LOST SPLIT EXTRA DIALS" DIALS: how a row says dials_counted's figures.

@@ -191,7 +191,7 @@ count_tones() {
 # process, each in a recording of its own; count_tones of each goes into the
 # variables OURS and REFERENCE.
 long_dial_under_load() {
-  local -n long_ours=$1 long_ref=$2
+  local -n counted_long=$1 counted_long_ref=$2
   local short=$work/short keys= played=() i n=${LONG_KEYS:-1000} heard
   "$BUILD/tool/pelorin-tones" make "$short" --tone-ms 40 --silence-ms 30 >/dev/null
   for ((i = 0; i < n; i++)); do
@@ -208,12 +208,12 @@ long_dial_under_load() {
   xdotool key Return
   sleep "$(( n * 70 / 1000 + 3 ))"
   stop_recording
-  long_ours=$(count_tones "$keys" "$(decoded "$work/long.raw")")
+  counted_long=$(count_tones "$keys" "$(decoded "$work/long.raw")")
   kill "$APP_PID"; wait_exit "$APP_PID"
   start_recording "$work/long.raw"
   (cd "$short" && timeout -k 3 $(( n * 70 / 1000 + 30 )) aplay -q "${played[@]}") >/dev/null 2>&1 || true
   stop_recording
-  long_ref=$(count_tones "$keys" "$(decoded "$work/long.raw")")
+  counted_long_ref=$(count_tones "$keys" "$(decoded "$work/long.raw")")
   stop_busy
 }
 

@@ -26,8 +26,8 @@ if [ -n "${CI:-}" ] || [ "${PELORIN_TEST_PACKAGE:-}" = 1 ]; then
   (cd "$top/build" && cpack -G DEB >/dev/null)
   # Waits for another apt (an unattended upgrade) rather than failing.
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$top"/build/pelorin_*.deb
-  "$top/tests/support/with-servers.sh" --display -- env PELORIN_LAYOUT="$top/build/tests/support/layout-rects" \
-    "$top/tests/e2e/installed_test.sh"
+  PELORIN_TEST=installed "$top/tests/support/with-servers.sh" --display -- \
+    env PELORIN_LAYOUT="$top/build/tests/support/layout-rects" "$top/tests/e2e/installed_test.sh"
 fi
 
 # Every stage runs, whatever an earlier one found; the exit status says

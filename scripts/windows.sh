@@ -91,7 +91,7 @@ fi
 status=0
 ctest --test-dir "$top/build-windows" --output-on-failure -R windows-imports || status=1
 # shellcheck disable=SC2046 # the four paths, split
-"${servers[@]}" "$top/build-windows/stage/pelorin.exe" -- env PELORIN_TONES="$top/build/tool/pelorin-tones" \
+PELORIN_TEST=windows-package "${servers[@]}" "$top/build-windows/stage/pelorin.exe" -- env PELORIN_TONES="$top/build/tool/pelorin-tones" \
   PELORIN_LAYOUT="$top/build/tests/support/layout-rects" \
   "$top/tests/windows/package_test.sh" $("$top/scripts/package-windows.sh" --names win32) \
   $("$top/scripts/package-windows.sh" --names $run) || status=1

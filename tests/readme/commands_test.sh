@@ -6,6 +6,8 @@
 #   tests/readme/commands_test.sh
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# What one of its commands tries again is said under this name (retries.sh).
+export PELORIN_TEST=readme-commands
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

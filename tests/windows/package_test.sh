@@ -116,6 +116,15 @@ uninstall_leaves_nothing() {
   wine_run reg query "$entry" >/dev/null 2>&1 && fail "the uninstall left the entry"
 }
 
+# An earlier attempt of this test (with-servers.sh tries one again after a
+# split tone) may have left its install in the prefix, whose folder the
+# installer would then remember: it goes first, as on a Windows without it.
+if [ -n "$(value InstallLocation)" ]; then
+  left=$(value InstallLocation) left=${left#?:\\}
+  uninstall_leaves_nothing "$drive_c/${left//\\//}"
+fi
+rm -rf "$drive_c/Apps/Pelorin" "$drive_c"/Program\ Files*/Pelorin
+
 wine_run "$run_setup" /S || fail "the silent install failed"
 dir=$(find "$drive_c" -mindepth 2 -maxdepth 2 -path "$drive_c/Program Files*/Pelorin" -type d | head -n 1)
 [ -n "$dir" ] || fail "nothing installed in Program Files"

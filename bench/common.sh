@@ -211,7 +211,9 @@ long_dial_under_load() {
   counted_long=$(count_tones "$keys" "$(decoded "$work/long.raw")")
   kill "$APP_PID"; wait_exit "$APP_PID"
   start_recording "$work/long.raw"
-  (cd "$short" && timeout -k 3 $(( n * 70 / 1000 + 30 )) aplay -q "${played[@]}") >/dev/null 2>&1 || true
+  # aplay opens each file anew, about 100 ms a file more, and on PipeWire
+  # under load now and then hangs in a drain: it is ended well after that.
+  (cd "$short" && timeout -k 3 $(( n * 250 / 1000 + 30 )) aplay -q "${played[@]}") >/dev/null 2>&1 || true
   stop_recording
   counted_long_ref=$(count_tones "$keys" "$(decoded "$work/long.raw")")
   stop_busy

@@ -3,6 +3,7 @@
 #   measure.sh sound    only the rows that depend on the route, named after it
 #   measure.sh quick    the added gap and key to sound alone, on that route,
 #                       in under a minute: after any change to the player or the window
+#   measure.sh long     the long dial under load alone, on that route
 # SOUND_ROWS: a file of such rows from other routes, printed beside this one's.
 part=${1:-all}
 . "$(dirname "$0")/common.sh"
@@ -23,10 +24,18 @@ abs_row() {
 lengths_row() {
   echo "| Tone lengths at the sink in those dials, shortest-longest (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |"
 }
+long_row() {
+  echo "| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route | $(tones_said "$long_ours") | aplay, one process, in turn: $(tones_said "$long_aplay") | all exact |"
+}
 machine() {
   echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(uname -r)."
 }
 
+if [ "$part" = long ]; then
+  long_dial_under_load long_ours long_aplay
+  long_row
+  exit 0
+fi
 if [ "$part" = quick ]; then
   declare -a ours=() lengths=()
   start_dial
@@ -78,7 +87,7 @@ $(lengths_row)
 $(abs_row)
 | Key to sound on $route, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
 | Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $(dials_said "$load_ours" "${LOAD_DIALS:-10}") | aplay, one process, in turn: $(dials_said "$load_aplay" "${LOAD_DIALS:-10}") | all |
-| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route | $(tones_said "$long_ours") | aplay, one process, in turn: $(tones_said "$long_aplay") | all exact |
+$(long_row)
 | Idle from 2 s after a dial, on $route: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
 ROWS
 }

@@ -46,14 +46,14 @@ gap_of() {
   fi
 }
 
-# start_dial: starts the keypad in $tones (APP_PID; its window in wid) with
-# the sixteen keys typed into its dial box.
+# start_dial [DIR KEYS]: starts the keypad in DIR (default $tones; APP_PID,
+# its window in wid) with KEYS (default the sixteen) typed into its dial box.
 start_dial() {
-  start_pelorin "$tones"
+  start_pelorin "${1:-$tones}"
   wid=$(window_of Pelorin)
   xdotool windowfocus --sync "$wid"
   click_at "$wid" $dial_box
-  xdotool type "$all_keys"
+  xdotool type "${2:-$all_keys}"
 }
 # dial: Enter in the dial box, and the wait for the dial's end (DIAL_WAIT_S, default 3.2).
 dial() { xdotool key Return; sleep "${DIAL_WAIT_S:-3.2}"; }
@@ -142,14 +142,14 @@ dials_counted() {
   # heard_in WHO COMMAND...: counts what is heard while COMMAND runs into WHO.
   heard_in() {
     local -n sums=$1
-    local heard i figures
+    local who=${1%_sums} heard i figures
     shift
     start_recording "$work/load.raw"
     sleep 1.5 # the recorder itself starts late on a busy machine
     "$@" >/dev/null 2>&1 || true
     stop_recording
     heard=$(decoded "$work/load.raw")
-    [ -n "${LOAD_LOG:-}" ] && echo "$loops loops: $heard" >>"$LOAD_LOG"
+    [ -n "${LOAD_LOG:-}" ] && echo "$who, $loops loops: $heard" >>"$LOAD_LOG"
     read -ra figures <<<"$(count_tones "$all_keys" "$heard")"
     for i in 0 1 2 3; do sums[i]=$((sums[i] + figures[i])); done
     if [ "$heard" = "$all_keys" ]; then sums[4]=$((sums[4] + 1)); fi
@@ -192,17 +192,13 @@ count_tones() {
 # variables OURS and REFERENCE.
 long_dial_under_load() {
   local -n counted_long=$1 counted_long_ref=$2
-  local short=$work/short keys= played=() i n=${LONG_KEYS:-1000} heard
+  local short=$work/short keys= played=() i n=${LONG_KEYS:-1000}
   "$BUILD/tool/pelorin-tones" make "$short" --tone-ms 40 --silence-ms 30 >/dev/null
   for ((i = 0; i < n; i++)); do
     keys+=${all_keys:i % ${#all_keys}:1}
     played+=("${files[i % ${#files[@]}]}")
   done
-  start_pelorin "$short"
-  wid=$(window_of Pelorin)
-  xdotool windowfocus --sync "$wid"
-  click_at "$wid" $dial_box
-  xdotool type "$keys"
+  start_dial "$short" "$keys"
   start_busy "${LONG_LOOPS:-4}"
   start_recording "$work/long.raw"
   xdotool key Return

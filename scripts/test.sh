@@ -44,9 +44,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 "$top/scripts/windows.sh" --test || status=1
 "$top/tests/readme/commands_test.sh" || status=1
 retries=$(wc -l <"$PELORIN_RETRIES")
-case $retries in
-0) echo "test: no test needed a second attempt" ;;
-1) echo "test: 1 retry:"; sed 's/^/  /' "$PELORIN_RETRIES" ;;
-*) echo "test: $retries retries:"; sed 's/^/  /' "$PELORIN_RETRIES" ;;
-esac
+if [ "$retries" = 0 ]; then
+  echo "test: no test needed a second attempt"
+else
+  echo "test: $retries $([ "$retries" = 1 ] && echo retry || echo retries):"
+  sed 's/^/  /' "$PELORIN_RETRIES"
+fi
 exit $status

@@ -60,6 +60,15 @@ struct Played {
     double took; // on the device's clock
 };
 
+// A key as the window plays it: the file opened, then played to its end.
+void playKey(TMediaPlayer& player, const char* file)
+{
+    player.FileName = file;
+    player.Open();
+    player.Wait = true;
+    player.Play();
+}
+
 Played playOnce(const DeviceScript& script, const PlayStop& stop = {})
 {
     ScriptedSound& sound = fresh(script);
@@ -105,10 +114,7 @@ void dialHandsEachToneOverAtOnce()
         ScriptedSound& sound = fresh({.drains = drains});
         TMediaPlayer player;
         for (const char* file : {"5.WAV", "6.WAV", "5.WAV"}) {
-            player.FileName = file;
-            player.Open();
-            player.Wait = true;
-            player.Play();
+            playKey(player, file);
             CHECK_EQ(player.Error(), 0);
         }
         const auto heard = sound.HeardTones();
@@ -186,9 +192,7 @@ void deviceThatDoesNotAnswerIsLetGo()
         CHECK_EQ(code, int(mciDeviceNoAnswer));
         CHECK_EQ(player.State(), TMPState::Closed);
         sound.SetScript({});
-        player.Open();
-        player.Wait = true;
-        player.Play();
+        playKey(player, "5.WAV");
         CHECK_EQ(player.Error(), 0);
         CHECK_EQ(sound.HeardKeys(), std::string("5"));
     }
@@ -291,10 +295,7 @@ void stoppedProgramCountsOnlyTheTimeItRan()
                 heard += ms(tone.to - tone.from);
             CHECK_SAYS(heard == 3000, said + ", heard " + std::to_string(heard) + " ms of it");
         }
-        player.FileName = "6.WAV";
-        player.Open();
-        player.Wait = true;
-        player.Play();
+        playKey(player, "6.WAV");
         const std::string keys = sound.HeardKeys();
         CHECK_SAYS(!keys.empty() && keys.back() == '6', said + ", then heard " + keys);
     }
@@ -328,10 +329,7 @@ void openWaitsThroughTheHook()
         sound.SetDriven(false);
         sound.Release();
         sound.SetScript({});
-        player.FileName = "5.WAV";
-        player.Open();
-        player.Wait = true;
-        player.Play();
+        playKey(player, "5.WAV");
         CHECK_SAYS(sound.HeardKeys() == "5", said);
     }
 }

@@ -5,6 +5,7 @@
 // waited play only once the sound has ended; how the caller's thread spends
 // that time is its TWaitHook's choice.
 
+#include "base/waithook.h"
 #include "tones/mcierror.h"
 #include "tones/play.h"
 
@@ -22,17 +23,6 @@ enum class TMPState {
     DeviceOpen, // the bare device, no file
     FileOpen,   // open on FileName, idle
     Playing,
-};
-
-class TWaitHook {
-public:
-    virtual ~TWaitHook() = default;
-    // Runs on the thread that asked to play; returns true once finished() is
-    // true, or false when the wait was given up (the program is ending).
-    // Looks at finished() when woken and at least every few tens of ms.
-    virtual bool Wait(const std::function<bool()>& finished) = 0;
-    // Called from the playback thread right after finished() became true.
-    virtual void Wake() = 0;
 };
 
 class TMediaPlayer {

@@ -4,6 +4,7 @@
 // a tone, gives it to the output, looks for a stop and decides when the tone
 // has been heard to its end, or that the device has died.
 
+#include "base/waithook.h"
 #include "tones/wavedevice.h"
 
 #include <algorithm>
@@ -47,9 +48,6 @@ inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(2000), std::ch
                                         std::chrono::milliseconds(100), std::chrono::milliseconds(2000),
                                         std::chrono::milliseconds(500)};
 #endif
-
-// How often a play looks at its stop, at the longest.
-inline constexpr std::chrono::milliseconds kLookEvery{20};
 
 // A step between two looks that took longer than this is time in which the
 // program did not run: a debugger held it, a terminal's Ctrl+Z stopped it,

@@ -1,6 +1,6 @@
 #include "ui/eventgate.h"
 
-#include "tones/play.h"
+#include "base/exception.h"
 #include "ui/controls.h"
 #include "ui/form.h"
 #include "ui/peer.h"

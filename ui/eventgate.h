@@ -9,7 +9,7 @@
 // and drops it; once the program is ending, no handler runs and nothing that
 // waits is handed over. The toolkit's halves only translate and report.
 
-#include "tones/mediaplayer.h"
+#include "base/waithook.h"
 
 #include <deque>
 #include <exception>

@@ -8,9 +8,7 @@ export PELORIN_LAYOUT=$BUILD/tests/support/layout-rects
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/support/testlib.sh"
 tonespans=$BUILD/bench/tonespans
 work=$(mktemp -d)
-# By the end the program and the recorder have mostly ended already; under
-# set -e a failed kill here would become the script's exit code.
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" 2>/dev/null || true; stop_busy; rm -rf "$work"' EXIT
+trap 'stop_pid "${APP_PID:-}" "${REC_PID:-}"; stop_busy; rm -rf "$work"' EXIT
 tones=$work/tones
 tone_ms=100 silence_ms=70
 "$BUILD/tool/pelorin-tones" make "$tones" --tone-ms $tone_ms --silence-ms $silence_ms >/dev/null
@@ -79,7 +77,7 @@ key_minus_cold() {
     mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')
     diffs+=("$(( (onsets[1] - (t_key - t_rec) / 1000000) - (onsets[0] - (t_cold - t_rec) / 1000000) ))")
   done
-  kill "$PRESS_PID"; wait "$PRESS_PID" 2>/dev/null || true
+  stop_pid "$PRESS_PID"
 }
 
 # key_minus_click ARRAY: RUNS times, key 5 pressed as in key_minus_cold (the
@@ -105,8 +103,7 @@ key_minus_click() {
       awk '$2-$1 < 50 && !c {c=$1} $2-$1 >= 50 && !t {t=$1} END {if (c && t) print t-c-150}')
     [ -n "$diff" ] && clicks+=("$diff")
   done
-  kill "$PRESS_PID" "$pacat" 2>/dev/null || true
-  wait "$PRESS_PID" "$pacat" 2>/dev/null || true
+  stop_pid "$PRESS_PID" "$pacat"
   rm -f "$work/click.fifo"
 }
 
@@ -124,7 +121,7 @@ startup() {
   wait "$WAIT_PID" 2>/dev/null || true
   sleep "${SETTLE_S:-0.5}"
   rss=$(awk '/^VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  stop_pid "$pid"
   echo "$(( (mapped - t0) / 1000000 )) $rss"
 }
 

@@ -13,6 +13,7 @@
 # where no onset was found); each case's figures go to stderr.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/support/procs.sh"
 BUILD=${BUILD:?the build folder}
 N=${N:-8}
 tools=$BUILD/bench
@@ -20,9 +21,7 @@ exec 3>&1 1>&2 # the result on 3; what the tools and helpers print goes to stder
 work=$(mktemp -d)
 pids=()
 stop_all() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  stop_pid "${pids[@]}"
   rm -rf "$work" "${APP_ERR:-}"
 }
 trap stop_all EXIT
@@ -35,13 +34,10 @@ bg() {
   LAST=$!
   pids+=("$LAST")
 }
-# until_ready NAME: waits up to 10 s for its "ready" line.
-until_ready() {
-  local i
-  for ((i = 0; i < 100; i++)); do grep -q '^ready' "$work/$1" && return 0; sleep 0.1; done
-  echo "keytosound: $1 did not start" && cat "$work/$1.err" && exit 1
+# await_ready NAME: waits up to 10 s for its "ready" line.
+await_ready() {
+  until_ok 10 grep -q '^ready' "$work/$1" || { echo "keytosound: $1 did not start"; cat "$work/$1.err"; exit 1; }
 }
-stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 "$BUILD/tool/pelorin-tones" make "$work/tones" >/dev/null
 # On both PipeWire routes the native recorder: on "pipewire" no pulse server is named.
@@ -51,7 +47,7 @@ pipewire*) bg sink "$tools/sinkrec-pw" ;;
 *) echo "keytosound: no recorder for route '$PELORIN_AUDIO'"; exit 2 ;;
 esac
 rec=$LAST
-until_ready sink
+await_ready sink
 sleep 0.5
 
 # The press tool, kept running; press CASE: one press, its line in work/presses.
@@ -66,10 +62,10 @@ press() {
 
 bg floor "$tools/floorplay" --buffer-ms 200 --period-ms 10 "$work/tones/5.WAV"
 fp=$LAST
-until_ready floor
+await_ready floor
 sleep 0.5
 for ((i = 0; i < N; i++)); do press floor; sleep 0.5; done
-stop "$fp"
+stop_pid "$fp"
 
 # The keypad in the tone folder, its key 5 focused by a click (which plays it).
 export PELORIN_LAYOUT=$BUILD/tests/support/layout-rects PELORIN=$BUILD/app/pelorin
@@ -82,8 +78,8 @@ click_at "$wid" ${key_at[5]}
 sleep 1.5
 for ((i = 0; i < N; i++)); do press rested; sleep 1.5; done
 for ((i = 0; i < N; i++)); do press lead; sleep 0.25; press warm; sleep 1.5; done
-stop "$APP_PID"
-stop "$rec"
+stop_pid "$APP_PID"
+stop_pid "$rec"
 
 # Per press the first onset at or after t0 (within 300 ms, so a tone that did
 # not come is not taken from the next press).

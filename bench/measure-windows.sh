@@ -30,7 +30,7 @@ if [ $quick = 0 ]; then
   dials_counted quiet_ours quiet_mci "${COUNT_DIALS:-16}" 0 mci "${files[@]}"
   dials_counted load_ours load_mci "${COUNT_DIALS:-16}" "${COUNT_LOOPS:-4}" mci "${files[@]}"
 fi
-kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
+stop_pid "$APP_PID"
 
 # Start-up to the window being mapped, and the peak memory of the process.
 # Wine starts slower than a native program: more time for the window, and

@@ -12,10 +12,10 @@ set -uo pipefail
 work=$(mktemp -d)
 bus_pid= launcher_pid=
 cleanup() {
-  kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null
+  stop_pid "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}"
   # The launcher and the accessibility bus and registry it started share its process group.
   [ -n "$launcher_pid" ] && kill -- -"$launcher_pid" 2>/dev/null
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+  stop_pid "$bus_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,7 +26,7 @@ if [ -z "${A11Y_WALK:-}" ]; then
   A11Y_WALK="/usr/bin/python3 $(dirname "$0")/a11y.py"
   dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
   bus_pid=$!
-  for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+  until_ok --while "$bus_pid" 5 test -s "$work/bus"
   export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
   [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "no session bus"
   setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &

@@ -8,7 +8,7 @@ entry=/usr/share/applications/org.pelorin.Pelorin.desktop
 PELORIN=$(command -v "$(sed -n 's/^Exec=//p' "$entry")") || fail "the entry's Exec is not on PATH"
 folder=$(sed -n 's/^Path=//p' "$entry")
 work=$(mktemp -d)
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_pid "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}"; rm -rf "$work"' EXIT
 
 start_pelorin "$folder"
 wid=$(window_of Pelorin) || true

@@ -8,7 +8,7 @@ set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}"
 work=$(mktemp -d)
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_pid "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}"; rm -rf "$work"' EXIT
 "$PELORIN_TONES" make "$work/tones" || fail "cannot make tone files"
 
 start_pelorin "$work/tones"

@@ -17,14 +17,13 @@ cleanup() {
   if [ $status != 0 ] && [ -s "$work/orca.log" ]; then
     echo "Orca said:" >&2; grep "SPEECH OUTPUT" "$work/orca.log" >&2
   fi
-  kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null
+  stop_pid "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}"
   # Orca ignores SIGTERM.
-  [ -n "$orca_pid" ] && kill -9 "$orca_pid" 2>/dev/null
-  [ -n "$speechd_pid" ] && kill "$speechd_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  stop_pid -KILL "$orca_pid"
+  stop_pid "$speechd_pid" "$wm_pid"
   # The launcher and the accessibility bus and registry it started share its process group.
   [ -n "$launcher_pid" ] && kill -- -"$launcher_pid" 2>/dev/null
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+  stop_pid "$bus_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -7,7 +7,7 @@ set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${REFERENCE:?}"
 work=$(mktemp -d)
-trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_pid "${APP_PID:-}"; rm -rf "$work"' EXIT
 "$PELORIN_TONES" make "$work/tones" || fail "cannot make tone files"
 start_pelorin "$work/tones"
 wid=$(window_of Pelorin) || true

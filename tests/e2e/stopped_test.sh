@@ -8,7 +8,7 @@ set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}"
 tones=$(mktemp -d)
-trap 'kill -CONT "${APP_PID:-}" 2>/dev/null; kill "${APP_PID:-}" 2>/dev/null; rm -rf "$tones"' EXIT
+trap 'kill -CONT "${APP_PID:-}" 2>/dev/null; stop_pid "${APP_PID:-}"; rm -rf "$tones"' EXIT
 "$PELORIN_TONES" make "$tones" --tone-ms 3000 --silence-ms 100 >/dev/null || fail "cannot make tone files"
 
 start_pelorin "$tones"

@@ -10,7 +10,7 @@ set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${PELORIN_DESKTOP_DIR:?run under with-servers.sh --desktop}"
 work=$(mktemp -d)
-trap 'kill "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_pid "${APP_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}"; rm -rf "$work"' EXIT
 "$PELORIN_TONES" make "$work/tones" >/dev/null || fail "cannot make tone files"
 rm "$work/tones/7.WAV"
 desktop() { "$(dirname "$0")/../support/desktop.sh" "$1" "$PELORIN_DESKTOP_DIR" "${@:2}"; }

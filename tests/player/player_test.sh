@@ -15,7 +15,7 @@ fi
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PLAYFILES:?}"
 work=$(mktemp -d)
-trap 'kill "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_pid "${REC_PID:-}" "${WITNESS_PID:-}"; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 # DTMF 5 (770 + 1336 Hz) for 0.1 s, then 0.07 s of silence, in each encoding.

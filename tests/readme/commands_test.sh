@@ -41,15 +41,11 @@ closed_by_its_close_box() {
   local title=$1
   shift
   "$top/tests/support/with-servers.sh" --display -- bash -c '
+    . "$top/tests/support/testlib.sh"
     title=$1; shift
     "$@" & pid=$!
-    for _ in $(seq 600); do
-      wid=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-      [ -n "$wid" ] && break
-      kill -0 $pid 2>/dev/null || { wait $pid; exit; }
-      sleep 0.5
-    done
-    [ -n "$wid" ] || { echo "no window $title"; kill $pid; exit 1; }
+    # The command may set up and build before its window shows.
+    until_ok --while $pid 300 titled "^$title\$" || { ended $pid && { wait $pid; exit; }; echo "no window $title"; stop_pid $pid; exit 1; }
     sleep 1
     "$WM_CLOSE" "$wid"
     wait $pid' _ "$title" "$@"
@@ -65,7 +61,12 @@ ends "the build-with-tests line" 900 bash -c './scripts/setup.sh --test && cmake
   cmake --build build -j && ctest --test-dir build --output-on-failure -R "^dial$"'
 ends "cmake --install" 300 cmake --install build --prefix "$work/prefix" && has "cmake --install" "$work/prefix/bin/pelorin"
 ends "cpack -G DEB" 300 bash -c 'cd build && cpack -G DEB' && has cpack "$(ls "$top"/build/pelorin_*.deb | head -n 1)"
+ends "scripts/windows.sh" 900 scripts/windows.sh && has windows.sh "$(ls "$top"/build-windows/pelorin-*-win32.zip | head -n 1)"
 ends "scripts/windows.sh --run, closed by its close box" 900 bash -c 'closed_by_its_close_box Pelorin scripts/windows.sh --run'
-# Last: it builds build/ without tests, as the README says.
+# After every command that needs the tests' build: it builds build/ without
+# tests, as the README says. The two after it use what it made.
 ends "scripts/run.sh, closed by its close box" 900 bash -c 'closed_by_its_close_box Pelorin scripts/run.sh'
+ends "the keypad started again in build/tones, closed by its close box" 300 \
+  bash -c 'closed_by_its_close_box Pelorin bash -c "cd build/tones && ../app/pelorin"'
+ends "pelorin-tones check" 60 build/tool/pelorin-tones check build/tones
 exit $failed

@@ -37,6 +37,7 @@ pwpulse=${PELORIN_PIPEWIRE_PULSE:-$top/build/pipewire-pulse}
 [ "$cmd" = pipewire-alsa ] && { echo "$pwalsa"; exit 0; }
 [ "$cmd" = pipewire-pulse ] && { echo "$pwpulse"; exit 0; }
 dir=${2:?RUNDIR}
+. "$top/tests/support/procs.sh"
 
 server_of() { cat "$dir/server" 2>/dev/null || echo "${PELORIN_AUDIO:-pulse}"; }
 
@@ -45,26 +46,6 @@ run() {
   local name=$1; shift
   "$@" </dev/null >>"$dir/$name.log" 2>&1 &
   echo $! >"$dir/$name.pid"
-}
-
-# until_ready SECONDS COMMAND...: retries COMMAND every 0.1 s.
-until_ready() {
-  local limit=$1 i; shift
-  for ((i = 0; i < limit * 10; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-stop_pid() { # NAME SIGNAL
-  local pidfile=$dir/$1.pid pid i
-  [ -f "$pidfile" ] || return 0
-  pid=$(cat "$pidfile")
-  rm -f "$pidfile"
-  kill "-$2" "$pid" 2>/dev/null || return 0
-  for ((i = 0; i < 50; i++)); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null || true
 }
 
 pipewire_default_sink() {
@@ -91,7 +72,7 @@ start_pulse() {
   run pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --log-target=stderr \
     -L "module-null-sink sink_name=nullsink norewinds=1" \
     -L "module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1"
-  until_ready 10 pactl info || failed pulse
+  until_ok 10 pactl info || failed pulse
   pactl set-default-sink nullsink
 }
 
@@ -111,18 +92,18 @@ start_pipewire() {
   if ! [ -f "$dir/dbus.pid" ]; then
     rm -f "$dir/bus"
     run dbus dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile
-    until_ready 10 test -S "$dir/bus" || failed dbus
+    until_ok 10 test -S "$dir/bus" || failed dbus
   fi
   rm -f "$dir/pipewire-0" "$dir/pipewire-0.lock"
   run pipewire pipewire
-  until_ready 10 pw-cli info 0 || failed pipewire
+  until_ok 10 pw-cli info 0 || failed pipewire
   run wireplumber wireplumber
   rm -rf "$dir/pulse"
   run pwpulse pipewire -c "$conf"
-  until_ready 10 test -S "$dir/pulse/native" || failed pwpulse
+  until_ok 10 test -S "$dir/pulse/native" || failed pwpulse
   pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=nullsink media.class=Audio/Sink
     object.linger=true audio.position=[MONO] audio.rate=48000 }' >/dev/null
-  until_ready 15 pipewire_default_sink || failed wireplumber
+  until_ok 15 pipewire_default_sink || failed wireplumber
 }
 
 case $cmd in
@@ -142,12 +123,12 @@ start)
 stop)
   signal=TERM
   [ "${3:-}" = -9 ] && signal=KILL
-  stop_pid wireplumber "$signal"
-  stop_pid pwpulse "$signal"
-  stop_pid pipewire "$signal"
-  stop_pid pulse "$signal"
+  stop_pidfile "$dir/wireplumber.pid" "$signal"
+  stop_pidfile "$dir/pwpulse.pid" "$signal"
+  stop_pidfile "$dir/pipewire.pid" "$signal"
+  stop_pidfile "$dir/pulse.pid" "$signal"
   # The session bus lives on until the end of the test, when no server runs.
-  [ "${3:-}" = --all ] && stop_pid dbus TERM
+  [ "${3:-}" = --all ] && stop_pidfile "$dir/dbus.pid"
   exit 0
   ;;
 freeze | thaw)

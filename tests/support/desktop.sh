@@ -24,6 +24,7 @@
 # its bus and end with it.
 set -uo pipefail
 . "$(dirname "$0")/retries.sh"
+. "$(dirname "$0")/procs.sh"
 cmd=${1:?usage: desktop.sh start|windows|keys|type|shot|stop DIR ...} dir=${2:?DIR}
 which=$(cat "$dir/desktop" 2>/dev/null)
 
@@ -73,21 +74,21 @@ EOF
 
 # start_buses: the session's two buses, anew.
 start_buses() {
-  local bus i
+  local bus
   for bus in bus sysbus; do
-    stop_pid "$bus"
+    stop_pidfile "$dir/$bus.pid"
     rm -f "$dir/$bus"
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/$bus" >/dev/null 2>&1 &
     echo $! >"$dir/$bus.pid"
   done
-  for ((i = 0; i < 50; i++)); do [ -S "$dir/bus" ] && [ -S "$dir/sysbus" ] && break; sleep 0.1; done
+  until_ok 5 test -S "$dir/bus" -a -S "$dir/sysbus" || echo "desktop: the session's buses did not start" >&2
 }
 
 # stop_shell: the shell, and what it started (its Xwayland among them).
 stop_shell() {
   local kids=
   [ -f "$dir/shell.pid" ] && kids=$(pgrep -P "$(cat "$dir/shell.pid")")
-  stop_pid shell
+  stop_pidfile "$dir/shell.pid"
   [ -n "$kids" ] && kill -9 $kids 2>/dev/null
   return 0
 }
@@ -104,37 +105,34 @@ launch_shell() {
   echo $! >"$dir/shell.pid"
   # It starts in the overview, which a desktop user leaves first; a hide
   # asked for again while the overview slides away keeps it open.
-  local hidden=0 deadline=$((SECONDS + 60))
+  local hidden=0
   display=
-  while ((SECONDS < deadline)); do
-    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/shell.log" | head -n 1)
-    # Asked before it says it has started, the shell may crash.
-    if [ -n "$display" ] && [ $hidden = 0 ] && grep -q "GNOME Shell started" "$dir/shell.log"; then
-      shell_eval 'Main.overview.hide()' >/dev/null 2>&1 && hidden=1
-    fi
-    [ $hidden = 1 ] && [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" = false ] && break
-    kill -0 "$(cat "$dir/shell.pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  until_ok --while "$(cat "$dir/shell.pid")" 60 shell_shown
   [ -n "$display" ] && [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" = false ]
+}
+
+# shell_shown: the shell has said where its Xwayland is (display) and shows
+# the desktop, its overview hidden (hidden: the hide was asked for).
+shell_shown() {
+  display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$dir/shell.log" | head -n 1)
+  # Asked before it says it has started, the shell may crash.
+  if [ -n "$display" ] && [ $hidden = 0 ] && grep -q "GNOME Shell started" "$dir/shell.log"; then
+    shell_eval 'Main.overview.hide()' >/dev/null 2>&1 && hidden=1
+  fi
+  [ $hidden = 1 ] && [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" = false ]
 }
 
 # sway's folder belongs to nobody; it is kept apart from DIR, which may not be
 # open to nobody.
 start_sway() {
-  local run i
+  local run
   run=$(mktemp -d /tmp/pelorin-sway.XXXXXX) && echo "$run" >"$dir/sway.run" && chown nobody: "$run" || return 1
   printf 'output HEADLESS-1 mode 1024x768 scale 1\nxwayland disable\n' >"$run/config"
   runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -c "$run/config" >"$dir/sway.log" 2>&1 &
   echo $! >"$dir/runuser.pid"
-  for ((i = 0; i < 100; i++)); do
-    SWAYSOCK=$(ls "$run"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-    [ -n "$SWAYSOCK" ] && ls "$run"/wayland-[0-9] >/dev/null 2>&1 && SWAYSOCK=$SWAYSOCK swaymsg -t get_outputs >/dev/null 2>&1 && break
-    SWAYSOCK=
-    sleep 0.1
-  done
+  until_ok 10 sway_up "$run" || SWAYSOCK=
   [ -n "$SWAYSOCK" ] || { echo "desktop: sway did not start" >&2; tail -n 20 "$dir/sway.log" >&2; return 1; }
   # What stop stops is the compositor itself, not runuser.
   pgrep -u nobody -x sway -P "$(cat "$dir/runuser.pid")" >"$dir/sway.pid"
@@ -144,6 +142,13 @@ XDG_CURRENT_DESKTOP=sway
 WAYLAND_DISPLAY=$(ls "$run"/wayland-[0-9] | head -n 1)
 SWAYSOCK=$SWAYSOCK
 EOF
+}
+
+# sway_up RUN: sway, run in RUN, takes Wayland clients and answers on its
+# socket (SWAYSOCK).
+sway_up() {
+  SWAYSOCK=$(ls "$1"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+  [ -n "$SWAYSOCK" ] && ls "$1"/wayland-[0-9] >/dev/null 2>&1 && SWAYSOCK=$SWAYSOCK swaymsg -t get_outputs >/dev/null 2>&1
 }
 
 gnome_windows() {
@@ -203,20 +208,9 @@ wayland_keys() {
   done
 }
 
-# stop_pid NAME: stops the process whose PID is in DIR/NAME.pid, by force after 5 s.
-stop_pid() {
-  local pid
-  [ -f "$dir/$1.pid" ] || return 0
-  pid=$(cat "$dir/$1.pid")
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  rm -f "$dir/$1.pid"
-}
-
 stop_all() {
   local f
-  for f in shell sway bus sysbus; do stop_pid "$f"; done
+  for f in shell sway bus sysbus; do stop_pidfile "$dir/$f.pid"; done
   [ -f "$dir/runuser.pid" ] && wait "$(cat "$dir/runuser.pid")" 2>/dev/null
   [ -f "$dir/sway.run" ] && rm -rf "$(cat "$dir/sway.run")" "$dir/sway.run"
   return 0

@@ -1,6 +1,6 @@
 # Hearing what the private sound server's null sink played: two recordings of
 # it and the DTMF decoder's judgement. Sourced by testlib.sh (which gives
-# fail and until_ok); run as a command, `recording.sh judge KEYS WHAT FILE`, it is the
+# fail, until_ok and stop_pid); run as a command, `recording.sh judge KEYS WHAT FILE`, it is the
 # same judgement for the C++ tests (tests/support/recording.cpp).
 
 # start_recording FILE: records what the null sink plays, as raw 16-bit mono
@@ -21,9 +21,7 @@ start_recording() {
 # stop_recording: stops the recorders after the last tone's tail has reached them.
 stop_recording() {
   sleep 0.4
-  kill "$REC_PID" "$WITNESS_PID" 2>/dev/null
-  wait "$REC_PID" 2>/dev/null || true
-  wait "$WITNESS_PID" 2>/dev/null || true
+  stop_pid "$REC_PID" "$WITNESS_PID"
 }
 
 # decoded FILE: the keys multimon-ng hears in a recording, as one string.

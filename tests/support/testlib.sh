@@ -4,6 +4,7 @@
 # WINDOW_WAIT: seconds to wait for a window to appear (default 30: a start on a
 # busy machine has taken over 10). Where the controls are (key_at, dial_box)
 # and where the client area starts in the program's X window come from keys.sh.
+. "$(dirname "${BASH_SOURCE[0]}")/procs.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/keys.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/recording.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/retries.sh"
@@ -23,12 +24,14 @@ start_pelorin() {
 # Asked again until then: xdotool's own wait gives up at an X error, as when
 # another window goes while it looks.
 window_of() {
-  local end=$((SECONDS + ${2:-${WINDOW_WAIT:-30}})) wid
-  until wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$wid" ]; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
+  local wid
+  until_ok "${2:-${WINDOW_WAIT:-30}}" titled "^$1\$" || return 1
   echo "$wid"
+}
+# titled PATTERN [BUT]: sets wid to a visible window whose title matches, other than BUT.
+titled() {
+  wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-}" | head -n 1)
+  [ -n "$wid" ]
 }
 
 # program_state: what the program started by start_pelorin is doing, for a
@@ -36,7 +39,7 @@ window_of() {
 # what it wrote.
 program_state() {
   local state t
-  if kill -0 "$APP_PID" 2>/dev/null; then
+  if ! ended "$APP_PID"; then
     state="running, its threads waiting in"
     for t in /proc/"$APP_PID"/task/*; do state+=" $(cat "$t/comm" 2>/dev/null):$(cat "$t/wchan" 2>/dev/null)"; done
   else
@@ -49,27 +52,19 @@ program_state() {
 # box_beside WINDOW: waits up to 5 s for another visible window with the same
 # title as WINDOW (the error box shares the program's title) and prints its id.
 box_beside() {
-  local title box i
-  title=$(xdotool getwindowname "$1")
-  for ((i = 0; i < 50; i++)); do
-    box=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -v "^$1\$" | head -n 1)
-    [ -n "$box" ] && { echo "$box"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  local wid
+  until_ok 5 titled "^$(xdotool getwindowname "$1")\$" "$1" || return 1
+  echo "$wid"
 }
 
 # wait_exit PID [SECONDS]: waits for PID (a child of this shell) to end and
 # sets EXIT_CODE, or kills it and sets EXIT_CODE=hung.
 wait_exit() {
-  local pid=$1 limit=${2:-10} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"; EXIT_CODE=$?; return
-    fi
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; EXIT_CODE=hung
+  if until_ok "${2:-10}" ended "$1"; then
+    wait "$1"; EXIT_CODE=$?
+  else
+    stop_pid -KILL "$1"; EXIT_CODE=hung
+  fi
 }
 
 # click_at WINDOW X Y: a left click at client position X,Y (for example ${key_at[5]}).
@@ -126,15 +121,6 @@ cost_of() {
   echo "$((ticks * 1000 / $(getconf CLK_TCK))) $(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }')"
 }
 
-# until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds.
-until_ok() {
-  local end=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
-
 # start_busy N: starts N busy loops (BUSY_PIDS); stop_busy stops them.
 start_busy() {
   local i
@@ -142,9 +128,8 @@ start_busy() {
   for ((i = 0; i < $1; i++)); do (while :; do :; done) & BUSY_PIDS+=($!); done
 }
 stop_busy() {
-  [ -n "${BUSY_PIDS+set}" ] && [ ${#BUSY_PIDS[@]} -gt 0 ] || return 0
-  kill "${BUSY_PIDS[@]}" 2>/dev/null || true
-  wait "${BUSY_PIDS[@]}" 2>/dev/null || true
+  [ -n "${BUSY_PIDS+set}" ] || return 0
+  stop_pid "${BUSY_PIDS[@]}"
   BUSY_PIDS=()
 }
 

@@ -19,6 +19,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/retries.sh"
+. "$here/procs.sh"
 display=0 desktop=
 while [ $# -gt 0 ]; do
   case $1 in
@@ -33,10 +34,7 @@ cleanup() {
   [ -n "$work" ] || return 0
   [ -n "$desktop" ] && "$here/desktop.sh" stop "$work/desktop"
   "$here/audio-server.sh" stop "$work/run" --all || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_pid "$xvfb_pid"
   rm -rf "$work"
   work= xvfb_pid=
 }
@@ -68,9 +66,8 @@ run_once() {
     xvfb_pid=$!
     exec 3>&-
     # On two busy cores Xvfb once did not start within 10 s.
-    for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-    if [ ! -s "$work/display" ]; then
-      echo "with-servers: Xvfb did not start within 30 s" >&2; cat "$work/xvfb.log" >&2; exit 1
+    if ! until_ok --while "$xvfb_pid" 30 test -s "$work/display"; then
+      echo "with-servers: Xvfb did not start within 30 s; its log:" >&2; cat "$work/xvfb.log" >&2; exit 1
     fi
     export DISPLAY=:$(cat "$work/display")
     unset QT_QPA_PLATFORM

@@ -7,7 +7,7 @@ set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${WM_CLOSE:?}" "${TONESPANS:?}" "${END_SESSION:?}" "${WINE:?}" "${WINESERVER:?}"
 tones=$(mktemp -d)
-trap 'kill "${APP_PID:-}" "${ENDER_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}" 2>/dev/null; rm -rf "$tones"' EXIT
+trap 'stop_pid "${APP_PID:-}" "${ENDER_PID:-}" "${REC_PID:-}" "${WITNESS_PID:-}"; rm -rf "$tones"' EXIT
 "$PELORIN_TONES" make "$tones" || fail "cannot make tone files"
 
 # geometry WINDOW: "WIDTHxHEIGHT" of its X window (Wine's frame included).

@@ -15,7 +15,7 @@ set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
 zip=${1:?} setup=${2:?} run_zip=${3:?} run_setup=${4:?}
 work=$(mktemp -d)
-trap 'kill "${APP_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_pid "${APP_PID:-}"; rm -rf "$work"' EXIT
 
 folder=$(basename "$zip" .zip)
 expected="#.WAV 0.WAV 1.WAV 2.WAV 3.WAV 4.WAV 5.WAV 6.WAV 7.WAV 8.WAV 9.WAV A.WAV Ast.WAV B.WAV C.WAV D.WAV LICENSE.txt README.txt pelorin.exe"

@@ -5,11 +5,11 @@
 #   with-wine.sh EXE -- COMMAND [ARGS...]   (under with-servers.sh)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/procs.sh"
 exe=$1; shift; [ "${1:-}" = -- ] && shift
 : "${WINE:?}" "${WINEPREFIX:?}" "${WINESERVER:?}"
 work=$(mktemp -d) server_pid=
-trap '"$WINESERVER" -k 2>/dev/null; [ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null; wait "$server_pid"; }
-  "$WINESERVER" -w 2>/dev/null; rm -rf "$work"' EXIT
+trap '"$WINESERVER" -k 2>/dev/null; stop_pid "$server_pid"; "$WINESERVER" -w 2>/dev/null; rm -rf "$work"' EXIT
 
 # The server stays for the whole test, as on a desktop where Wine is in use.
 # Left to itself, each program started one when none ran and it ended with
@@ -21,14 +21,10 @@ trap '"$WINESERVER" -k 2>/dev/null; [ -z "$server_pid" ] || { kill "$server_pid"
 server_pid=$!
 # Ready once its socket is made, in the folder it works in. Seen once is
 # enough: it then steps into the prefix now and then to read the registry.
-ready=
-for _ in $(seq 600); do
-  [ -S "/proc/$server_pid/cwd/socket" ] && { ready=1; break; }
-  kill -0 "$server_pid" 2>/dev/null || { echo "with-wine: the wineserver ended at its start" >&2; exit 1; }
-  sleep 0.05
-done
-[ -n "$ready" ] || {
-  echo "with-wine: the wineserver did not start within 30 s (in $(readlink "/proc/$server_pid/cwd"), waiting in $(cat "/proc/$server_pid/wchan"))" >&2; exit 1; }
+if ! until_ok --while "$server_pid" 30 test -S "/proc/$server_pid/cwd/socket"; then
+  ended "$server_pid" && { echo "with-wine: the wineserver ended at its start" >&2; exit 1; }
+  echo "with-wine: the wineserver did not start within 30 s (in $(readlink "/proc/$server_pid/cwd"), waiting in $(cat "/proc/$server_pid/wchan"))" >&2; exit 1
+fi
 # The prefix's own processes (services, the desktop) start here and stay
 # with the server, their output going nowhere: started by a test's program,
 # they would keep a pipe that reads its output open.

@@ -120,6 +120,5 @@ $(cat "${SOUND_ROWS:-/dev/null}")
 | Same with 20 keys spread through, beyond the tones (ms) | $(dial 10000 20) / $(dial 100000 20) / $(dial 1000000 20) | | |
 
 Median of $RUNS runs (long dials: 3). Tone files: ${tone_ms} ms of tone, ${silence_ms} ms of silence.
-Recorder: at 22050 Hz with a fixed latency (parec 5 ms, pw-record 20 ms), which quantises the gaps; key to sound by the sink's own clock (bench/latency/); a private null sink on each server (PulseAudio with norewinds=1; PipeWire with WirePlumber and its pulse server).
-$(machine)
+Recorder: at 22050 Hz with a fixed latency (parec 5 ms, pw-record 20 ms), which quantises the gaps; key to sound by the sink's own clock (bench/latency/); a private null sink on each server (PulseAudio $(pulseaudio --version | awk '{print $2}') with norewinds=1; PipeWire $(pipewire --version | sed -n 's/^Linked with libpipewire \([0-9.]*\).*/\1/p') with WirePlumber and its pulse server).
 TABLE

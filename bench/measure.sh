@@ -27,9 +27,6 @@ lengths_row() {
 long_row() {
   echo "| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route | $(tones_said "$long_ours") | aplay, one process, in turn: $(tones_said "$long_aplay") | all exact |"
 }
-machine() {
-  echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(uname -r)."
-}
 
 if [ "$part" = long ]; then
   long_dial_under_load long_ours long_aplay
@@ -49,7 +46,7 @@ if [ "$part" = quick ]; then
 $(lengths_row)
 $(abs_row)
 
-Quick run: 2 dials, 5 presses a case. $(machine)
+Quick run: 2 dials, 5 presses a case.
 ROWS
   exit 0
 fi

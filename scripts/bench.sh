@@ -21,8 +21,9 @@ cmake -S "$top" -B "$top/build" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$top/build" -j"$(nproc)" >/dev/null
 rows=$(mktemp) linux=$(mktemp) windows=$(mktemp)
 trap 'rm -f "$rows" "$linux" "$windows"' EXIT
-# What was measured and where, for the page: said before the run, which
-# takes long enough for the work tree to change meanwhile.
+# What was measured and where, for the page and after the quick tables:
+# said before the run, which takes long enough for the work tree to change
+# meanwhile.
 run_line() {
   local changed= subject
   git -C "$top" diff --quiet HEAD -- . ':!docs/BENCHMARKS.md' || changed=", with changes not yet committed"
@@ -35,7 +36,7 @@ run_line() {
 - Machine: $(getconf _NPROCESSORS_ONLN) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), Linux $(uname -r)
 EOF
 }
-[ "$runs" = --quick ] || said=$(run_line)
+said=$(run_line)
 servers=("$top/tests/support/with-servers.sh" --display --)
 if [ "$runs" = --quick ]; then
   BUILD=$top/build PELORIN_AUDIO=pulse "${servers[@]}" bash "$top/bench/measure.sh" quick
@@ -48,12 +49,16 @@ fi
 echo
 # The Windows build's own output is shown only if it fails.
 "$top/scripts/windows.sh" --bench "$runs" >"$windows" 2>&1 || { cat "$windows" >&2; exit 1; }
-sed -n '/^|/,$p' "$windows"
-[ "$runs" != --quick ] || exit 0
-mkdir -p "$top/docs"
 # The tables from their first row on: what the helpers printed before them is theirs.
+sed -i -n '/^|/,$p' "$linux" "$windows"
+cat "$windows"
+if [ "$runs" = --quick ]; then
+  printf '\n%s\n' "$said"
+  exit 0
+fi
+mkdir -p "$top/docs"
 RUN=$said awk -v linux="$linux" -v windows="$windows" '
-  function table(f,   line, on) { while ((getline line < f) > 0) { if (line ~ /^\|/) on = 1; if (on) print line } }
+  function table(f,   line) { while ((getline line < f) > 0) print line }
   $0 == "@RUN@" { print ENVIRON["RUN"]; next }
   $0 == "@LINUX@" { table(linux); next }
   $0 == "@WINDOWS@" { table(windows); next }

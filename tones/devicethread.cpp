@@ -125,7 +125,7 @@ bool DeviceThread::Answering()
         seenLooks_ = looks;
         unanswered_.Restart(now);
     }
-    return unanswered_.Look(now) < shared_->timing.answersWithin;
+    return unanswered_.Look(now) < shared_->timing.answersWithin + shared_->stop.MayHoldFor();
 }
 
 void DeviceThread::Stop()

@@ -35,8 +35,9 @@ public:
     // The job started last has ended.
     bool Done() const;
     // The job running now has heard from the device within the answer
-    // figure (tones/play.h), counted in time the program ran: called by the
-    // owner as it waits, each call a look of its own.
+    // figure (tones/play.h), and what its last look allowed beside it for a
+    // drain, counted in time the program ran: called by the owner as it
+    // waits, each call a look of its own.
     bool Answering();
     // Asks the running job to stop.
     void Stop();

@@ -12,22 +12,30 @@ using Clock = WaveOut::Clock;
 // Later reads, once the first has filled the output's queue.
 constexpr long kChunkFrames = 1024;
 
-// What the output has played of this play, and how long, in time the
-// program ran, it has not moved.
+// What the output has played and taken of this play, and how long, in time
+// the program ran, neither has moved.
 class Progress {
 public:
-    Progress(int rate, Clock::duration stallAfter) : rate_(rate), stallAfter_(stallAfter) {}
+    Progress(int rate, const PlayTiming& timing) : rate_(rate), stallAfter_(timing.stallAfter), holdsAhead_(timing.holdsAhead) {}
 
-    // Notes what the output has played; false once it has played nothing
-    // for the stall figure while frames wait: a dead stream.
-    bool Moving(long long played)
+    // Notes what the output has played and taken; false once it is dead:
+    // frames wait in it and it has played none of them for the stall figure,
+    // or it says it has played all it took and has taken nothing for the
+    // stall figure beyond what a working output may hold ahead of its clock.
+    bool Moving(long long played, long long taken)
     {
         const auto now = DeviceNow();
-        if (played > played_) {
-            played_ = played;
+        if (played > played_ || taken > taken_)
             still_.Restart(now);
-        }
-        return still_.Look(now) <= stallAfter_;
+        if (taken > taken_)
+            untaken_.Restart(now);
+        played_ = std::max(played_, played);
+        taken_ = std::max(taken_, taken);
+        const auto still = still_.Look(now);
+        const auto untaken = untaken_.Look(now);
+        if (still <= stallAfter_)
+            return true;
+        return played >= taken && untaken <= stallAfter_ + holdsAhead_;
     }
     bool ReportedPlaying() const { return played_ > 0; }
 
@@ -55,9 +63,12 @@ private:
 
     int rate_;
     Clock::duration stallAfter_;
+    Clock::duration holdsAhead_;
     const Clock::time_point began_ = DeviceNow();
     RunningWait still_{began_};
+    RunningWait untaken_{began_};
     long long played_ = 0;
+    long long taken_ = 0;
 };
 
 // Reads up to `frames` frames into `buffer`.
@@ -78,7 +89,7 @@ long readUpTo(ToneSource& source, std::vector<float>& buffer, long frames)
 
 PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, const PlayTiming& timing)
 {
-    Progress progress(source.Rate(), timing.stallAfter);
+    Progress progress(source.Rate(), timing);
     try {
         // The stream starts on as much of the tone as it holds: a dropout in
         // the middle of a tone is heard as two keys, and a busy machine may
@@ -91,7 +102,9 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, cons
         long long written = 0;
         long at = 0;
         for (;;) {
-            if (stop.Look()) {
+            // Once the whole tone is written the output may drain, which waits
+            // for what it holds ahead of its clock: the look says so.
+            if (stop.Look(pending == 0 ? timing.holdsAhead : std::chrono::milliseconds::zero())) {
                 out.Drop();
                 return {};
             }
@@ -104,6 +117,8 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, cons
                     at = 0;
                     continue;
                 }
+                if (pending == 0)
+                    continue;
             }
             // Before the tone's end is judged: a drain here returns once it has been played.
             if (pending == 0)
@@ -111,7 +126,7 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, cons
             const long long played = out.Played();
             if (pending == 0 && played >= written && !progress.TooSoon(written))
                 return {};
-            if (!progress.Moving(played)) {
+            if (!progress.Moving(played, written)) {
                 out.Failed();
                 return {mciDeviceNoAnswer, {}, progress.ReportedPlaying()};
             }

@@ -25,6 +25,13 @@ struct PlayTiming {
     // How much of a tone an output queues ahead: the whole of a short tone
     // goes to the device before it starts (tones/play.cpp says why).
     std::chrono::milliseconds queued;
+    // How much sound a working output may hold ahead of what it says it has
+    // played: it takes nothing more meanwhile, and its drain waits for it.
+    // A sound server whose sink renders ahead of its clock does so: PulseAudio's
+    // null sink (the "Dummy Output" of a machine with no card, a virtual sink
+    // that routes sound into a call) renders 2 s at a time, and an ALSA sink's
+    // default buffer is as long.
+    std::chrono::milliseconds holdsAhead;
 };
 #ifdef _WIN32
 // Wine sets up its sound driver on the first open in a new prefix, which has
@@ -36,7 +43,7 @@ struct PlayTiming {
 // machine is busy.
 inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(15000), std::chrono::milliseconds(2000),
                                         std::chrono::milliseconds(300), std::chrono::milliseconds(300),
-                                        std::chrono::milliseconds(400)};
+                                        std::chrono::milliseconds(400), std::chrono::milliseconds(2000)};
 #else
 // Opening a PCM through PulseAudio's plugin, or draining one, waits for the
 // server's answer without a timeout; none takes 2 s on a working one. A
@@ -46,7 +53,7 @@ inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(15000), std::c
 // sound; it rests after two, so a key soon after the last is heard at once.
 inline constexpr PlayTiming kPlayTiming{std::chrono::milliseconds(2000), std::chrono::milliseconds(1000),
                                         std::chrono::milliseconds(100), std::chrono::milliseconds(2000),
-                                        std::chrono::milliseconds(500)};
+                                        std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
 #endif
 
 // A step between two looks that took longer than this is time in which the

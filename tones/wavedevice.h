@@ -33,18 +33,25 @@ struct PlayResult {
 // still answers (Looks).
 class PlayStop {
 public:
-    // Whether a stop is requested; counts the look.
-    bool Look() const
+    // Whether a stop is requested; counts the look. `mayHoldFor`: the call
+    // that follows may wait that much longer than any other for the output
+    // (a drain waits for what the output holds ahead of its clock), and so
+    // may the next look.
+    bool Look(std::chrono::milliseconds mayHoldFor = std::chrono::milliseconds::zero()) const
     {
+        mayHoldFor_ = mayHoldFor;
         ++looks_;
         return stop_;
     }
+    // How much longer than usual the next look may take.
+    std::chrono::milliseconds MayHoldFor() const { return mayHoldFor_; }
     // Whether a stop is requested, without a look.
     bool Requested() const { return stop_; }
     void Request() { stop_ = true; }
     void Clear()
     {
         stop_ = false;
+        mayHoldFor_ = std::chrono::milliseconds::zero();
         ++looks_;
     }
     // How many looks there have been: a new one says the play still runs.
@@ -53,6 +60,7 @@ public:
 private:
     std::atomic<bool> stop_{false};
     mutable std::atomic<unsigned long> looks_{0};
+    mutable std::atomic<std::chrono::milliseconds> mayHoldFor_{std::chrono::milliseconds::zero()};
 };
 
 // The device failed during a play (its sound server went away, an error it

@@ -83,8 +83,10 @@ wait_exit "$APP_PID"
 pass "a device lost while idle is opened again for the next key; with no server the key shows the box (${box_ms} ms), and the next key after it is heard"
 
 # The audio server hangs (its processes stopped): the first key (whose open
-# sets the device up), a key later, and a dial under way when it hangs, each
-# end with the error box within about 2 s, and the window answers the
+# sets the device up) and a key later end with the error box within about
+# 2 s; a dial under way when it hangs within about 4 s, since a tone's drain
+# may wait for what a server holds ahead of its clock (2 s) before it counts
+# as unanswered. The window answers the
 # desktop's ping meanwhile (it waits for the device through the wait hook,
 # whether it opens a file or plays a tone); once the server goes on the next
 # key is heard. A quit signal while the server still hangs ends the program
@@ -93,7 +95,9 @@ start_pelorin "$tones"
 wid=$(window_of Pelorin)
 sleep 0.5
 for when in first-key idle mid-dial; do
-  "$XPING" "$wid" 4 >"$tones/ping" &
+  bound=3000
+  [ "$when" = mid-dial ] && bound=5000
+  "$XPING" "$wid" $((bound / 1000 + 1)) >"$tones/ping" &
   ping_pid=$!
   if [ "$when" != mid-dial ]; then
     "$SERVER" freeze "$PELORIN_AUDIO_DIR"
@@ -110,7 +114,7 @@ for when in first-key idle mid-dial; do
   fi
   box=$(box_beside "$wid") || fail "no error box for a key with the audio server hung ($when)"
   box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-  [ "$box_ms" -lt 3000 ] || fail "the error box came ${box_ms} ms after the server hung ($when)"
+  [ "$box_ms" -lt "$bound" ] || fail "the error box came ${box_ms} ms after the server hung ($when)"
   wait "$ping_pid"
   read -r _ _ _ _ _ ping_ms <"$tones/ping"
   # Far below the 2 s of a window that waited for the device without the hook.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What the player costs and does between keys. Left idle after a tone it uses
 # no CPU and wakes no one, its stream is stopped and the sink is not kept
-# running. A sound server that hangs (its processes stopped), while the
-# player is idle or in the middle of a tone, holds the player up for about
-# 2 s at most: the tone reports that the device does not respond; once the
-# server goes on, the next tone is heard.
+# running. A sound server that hangs (its processes stopped) holds the player
+# up for about 2 s at most while the player is idle, and about 3 s in the
+# middle of a tone, where through PulseAudio's plugin it looks like a server
+# holding sound ahead of its clock (it takes nothing and says all was played),
+# which is given 2 s more: the tone reports that the device does not respond;
+# once the server goes on, the next tone is heard.
 #   PLAYFILES=... PELORIN_TONES=... idle_test.sh [--idle-only]   (under with-servers.sh)
 # --idle-only: the idle part alone (under Wine, whose sound driver may take
 # far longer than 2 s to set itself up, a hung server is not judged).
@@ -38,13 +40,13 @@ pass "the first tone after idle is heard"
 
 [ "${1:-}" = --idle-only ] && exit 0
 
-# How long the server hangs before the tone is asked for, or how far into the tone.
+# When the server hangs, the tone played, and how long the player may be held up (ms).
 freezes=(
-  "idle 6.WAV"
-  "mid-tone long.wav"
+  "idle 6.WAV 3000"
+  "mid-tone long.wav 4000"
 )
 for f in "${freezes[@]}"; do
-  read -r when file <<<"$f"
+  read -r when file bound <<<"$f"
   sleep 0.5
   if [ "$when" = idle ]; then
     "$server" freeze "$PELORIN_AUDIO_DIR"
@@ -59,7 +61,7 @@ for f in "${freezes[@]}"; do
   "error $file: "*"does not respond"*) ;;
   *) fail "a tone with the server hung $when: $OUT" ;;
   esac
-  [ "$MS" -lt 3000 ] || fail "with the server hung $when the tone held the player up for ${MS} ms"
+  [ "$MS" -lt "$bound" ] || fail "with the server hung $when the tone held the player up for ${MS} ms"
   told=${OUT#error $file: } held=$MS
   sleep 1
   "$server" thaw "$PELORIN_AUDIO_DIR"

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using Clock = ScriptedSound::Clock;
 
 // The figures of the tests that wait on the machine's clock, short.
-constexpr PlayTiming kQuick{300ms, 100ms, 20ms, 60ms, kPlayTiming.queued};
+constexpr PlayTiming kQuick{300ms, 100ms, 20ms, 60ms, kPlayTiming.queued, 200ms};
 
 ScriptedSound& fresh(const DeviceScript& script = {})
 {
@@ -301,6 +301,72 @@ void stoppedProgramCountsOnlyTheTimeItRan()
     }
 }
 
+// An output that holds sound ahead of its clock (a sink that renders 2 s at
+// a time) takes a tone, says at once that it has played all it took, and
+// takes nothing more, nor returns from its drain, until its clock has caught
+// up: the tone plays to its end with no box, short or longer than the hold,
+// on a stream that runs on or one that drains. One that then takes nothing
+// more at all (its server hangs), or whose drain never returns, is told once
+// the hold is over, and the next key plays.
+void outputHoldingSoundAheadPlaysOn()
+{
+    // As PulseAudio's null sink held it here: up to 2.25 s from a play's first frames.
+    constexpr auto kHeld = kPlayTiming.holdsAhead + 250ms;
+    const auto& t = kPlayTiming;
+    const struct {
+        const char* name;
+        long tone; // frames at 8 kHz
+        DeviceScript script;
+        int code;
+        Clock::duration within{}; // of a play told dead, from its first frames
+    } cases[] = {
+        {"0.1 s, drained", 800, {.queueFrames = 20000, .drains = true, .holdsAhead = kHeld}, 0},
+        {"1.5 s, running on", 12000, {.queueFrames = 20000, .holdsAhead = kHeld}, 0},
+        {"1.5 s, drained", 12000, {.queueFrames = 20000, .drains = true, .holdsAhead = kHeld}, 0},
+        {"3 s, running on", 24000, {.queueFrames = 20000, .holdsAhead = kHeld}, 0},
+        {"3 s, drained", 24000, {.queueFrames = 20000, .drains = true, .holdsAhead = kHeld}, 0},
+        {"3 s, taking nothing more", 24000, {.queueFrames = 4000, .holdsAhead = 1h}, int(mciDeviceNoAnswer),
+         t.stallAfter + t.holdsAhead},
+        {"0.1 s, its drain never returns", 800, {.queueFrames = 20000, .drains = true, .holdsAhead = kHeld, .hangsIn = "tail"},
+         int(mciDeviceNoAnswer), t.answersWithin + t.holdsAhead},
+    };
+    for (const auto& c : cases) {
+        ScriptedSound& sound = fresh(c.script);
+        sound.AddFile("8.WAV", '8', c.tone, 560);
+        TMediaPlayer player;
+        player.FileName = "8.WAV";
+        player.Open();
+        sound.SetDriven(true);
+        DrivenWait wait;
+        player.SetWaitHook(&wait);
+        const Clock::time_point began = sound.Now();
+        int code = 0;
+        try {
+            player.Wait = true;
+            player.Play();
+        } catch (const EMCIDeviceError& e) {
+            code = e.Code();
+        }
+        const double took = ms(sound.Now() - began);
+        player.SetWaitHook(nullptr);
+        sound.SetDriven(false);
+        const std::string said = c.name + std::string(": took ") + std::to_string(took) + " ms";
+        CHECK_SAYS(code == c.code && (c.code || player.Error() == 0), said + ", code " + std::to_string(code));
+        if (c.code) {
+            CHECK_SAYS(took >= ms(c.within) && took < ms(c.within) + 100, said);
+            sound.Release();
+            sound.SetScript({});
+        } else {
+            const auto heard = sound.HeardTones();
+            CHECK_SAYS(heard.size() == 1 && ms(heard[0].to - heard[0].from) == c.tone / 8, said + ", heard " + sound.HeardKeys());
+            CHECK_SAYS(took >= c.tone / 8, said);
+        }
+        playKey(player, "6.WAV");
+        const std::string keys = sound.HeardKeys();
+        CHECK_SAYS(!keys.empty() && keys.back() == '6', said + ", then heard " + keys);
+    }
+}
+
 // An open waits as a tone does, through the caller's hook, so the window
 // answers meanwhile; a device that does not answer it is let go within its
 // figure, whether a key's file or the bare device was being opened.
@@ -359,6 +425,7 @@ constexpr TestCase kCases[] = {
     {"a kept device that died gives way to a fresh one", keptDeviceThatDiedGivesWayToAFreshOne},
     {"a device that does not answer is let go", deviceThatDoesNotAnswerIsLetGo},
     {"a stopped program counts only the time it ran", stoppedProgramCountsOnlyTheTimeItRan},
+    {"an output holding sound ahead plays on", outputHoldingSoundAheadPlaysOn},
     {"an open waits through the hook", openWaitsThroughTheHook},
     {"an idle device gets ready, then rests", idleDeviceGetsReadyThenRests},
 };

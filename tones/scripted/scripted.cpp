@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -65,12 +66,17 @@ public:
         advance(lock);
         began_ = played_;
         ++play_;
+        heldUntil_.reset();
     }
     long Write(const float* frames, long count) override
     {
         Lock lock(sound_.mutex_);
         advance(lock);
+        if (holding())
+            return 0;
         const long n = std::min<long>(count, script_.queueFrames - static_cast<long>(queue_.size()));
+        if (n > 0 && !heldUntil_ && script_.holdsAhead.count() > 0)
+            heldUntil_ = sound_.now_ + script_.holdsAhead;
         if (queue_.empty() && n > 0)
             last_ = sound_.now_; // the stream starts again from here
         for (long i = 0; i < n; ++i)
@@ -82,15 +88,24 @@ public:
         Lock lock(sound_.mutex_);
         advance(lock);
         const long long written = played_ + static_cast<long long>(queue_.size());
+        if (holding())
+            return written - began_;
         return std::min(played_ + script_.reportsAhead, written) - began_;
     }
     void Tail() override
     {
+        Lock lock(sound_.mutex_);
+        if (sound_.hungIn(lock, script_, "tail"))
+            throw DeviceFailure{"the scripted device was released"};
         if (!script_.drains)
             return;
-        Lock lock(sound_.mutex_);
-        while (!queue_.empty()) {
-            passTime(lock, framesTime(static_cast<long long>(queue_.size())));
+        // A step at a time, as a driven clock moves: a hold passes look by
+        // look of whoever watches the device.
+        while (!queue_.empty() || holding()) {
+            const auto held = holding() ? *heldUntil_ - sound_.now_ : Clock::duration::zero();
+            const auto left = std::max(framesTime(static_cast<long long>(queue_.size())),
+                                       std::chrono::ceil<std::chrono::microseconds>(held));
+            passTime(lock, std::min<std::chrono::microseconds>(left, std::chrono::milliseconds(20)));
             advance(lock);
         }
     }
@@ -108,6 +123,7 @@ public:
     }
 
 private:
+    bool holding() const { return heldUntil_ && sound_.now_ < *heldUntil_; }
     void call(const char* what)
     {
         Lock lock(sound_.mutex_);
@@ -175,6 +191,7 @@ private:
     int play_ = 0;      // the play that writes now
     int heardPlay_ = -1; // the play heard last
     Clock::time_point last_; // the time up to which the queue has been played
+    std::optional<Clock::time_point> heldUntil_; // this play's hold, from its first frames taken
 };
 
 bool ScriptedSound::hungIn(std::unique_lock<std::mutex>& lock, const DeviceScript& script, const char* call)

@@ -26,7 +26,12 @@ struct DeviceScript {
     long reportsAhead = 0;     // reports this many frames more played than it has (Wine, PipeWire)
     long long stallAt = -1;    // plays nothing more after this many frames
     long long failAt = -1;     // fails once it has played this many frames
-    // "open", "prepare" or "begin": that call does not return until
+    // Holds sound ahead of its clock, as a sink that renders ahead does: for
+    // this long after a play's first frames it takes nothing more and says it
+    // has played all it took, while it plays on at its rate; its drain
+    // returns once the hold is over.
+    std::chrono::milliseconds holdsAhead{0};
+    // "open", "prepare", "begin" or "tail": that call does not return until
     // Release(), and meanwhile the clock runs on: by itself, or by Advance
     // when driven.
     const char* hangsIn = nullptr;

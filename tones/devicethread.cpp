@@ -34,18 +34,22 @@ DeviceThread::DeviceThread(const PlayTiming& timing) : shared_(std::make_shared<
 
 DeviceThread::~DeviceThread()
 {
-    const bool stuck = !Done() && !Answering();
     {
         std::lock_guard wakeLock(shared_->wakeMutex);
         shared_->wake = nullptr;
     }
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->quit = true;
+        shared_->stop.Request();
+        shared_->changed.notify_all();
+    }
+    // The device closes on its thread; one that does not answer, or is in a
+    // drain, is left to it.
+    if (!WaitDone())
+        return;
     std::unique_lock lock(shared_->mutex);
-    shared_->quit = true;
-    shared_->stop.Request();
-    shared_->changed.notify_all();
-    // The device closes on its thread; one that does not answer is left to it.
-    if (!stuck)
-        shared_->changed.wait_for(lock, shared_->timing.answersWithin, [this] { return shared_->ended; });
+    shared_->changed.wait_for(lock, shared_->timing.answersWithin, [this] { return shared_->ended; });
 }
 
 void DeviceThread::run(const std::shared_ptr<Shared>& shared)
@@ -118,14 +122,19 @@ bool DeviceThread::Done() const
     return !shared_->running;
 }
 
-bool DeviceThread::Answering()
+WaveOut::Clock::duration DeviceThread::unanswered()
 {
     const auto now = DeviceNow();
     if (const unsigned long looks = shared_->stop.Looks(); looks != seenLooks_) {
         seenLooks_ = looks;
         unanswered_.Restart(now);
     }
-    return unanswered_.Look(now) < shared_->timing.answersWithin + shared_->stop.MayHoldFor();
+    return unanswered_.Look(now);
+}
+
+bool DeviceThread::Answering()
+{
+    return unanswered() < shared_->timing.answersWithin + shared_->stop.MayHoldFor();
 }
 
 void DeviceThread::Stop()
@@ -144,7 +153,16 @@ bool DeviceThread::WaitDone()
     std::unique_lock lock(shared_->mutex);
     while (shared_->running) {
         shared_->changed.wait_for(lock, kLookEvery);
-        if (shared_->running && !Answering())
+        if (!shared_->running)
+            break;
+        const PlayStop& stop = shared_->stop;
+        const auto waited = unanswered();
+        if (waited >= shared_->timing.answersWithin + stop.MayHoldFor())
+            return false;
+        // A job in a drain sees a stop only once the drain returns, which may
+        // wait for what the output holds ahead of its clock: it is let go,
+        // and closes its device by itself.
+        if (stop.Requested() && stop.MayHoldFor() > std::chrono::milliseconds::zero() && waited > 5 * kLookEvery)
             return false;
     }
     return true;

@@ -43,7 +43,9 @@ public:
     void Stop();
     // Called on the thread each time a job ends.
     void SetWake(std::function<void()> wake);
-    // Waits for the job started last without a hook; false when the device stopped answering.
+    // Waits for the job started last without a hook; false when the device
+    // stopped answering, or when a job asked to stop is in a drain: either
+    // is let go.
     bool WaitDone();
     // Throws what the last job threw, if anything.
     void Rethrow();
@@ -51,6 +53,9 @@ public:
 private:
     struct Shared;
     static void run(const std::shared_ptr<Shared>& shared);
+
+    // How long, in time the program ran, the running job has not looked.
+    WaveOut::Clock::duration unanswered();
 
     std::shared_ptr<Shared> shared_;
     // The owner's watch over the job that runs: the last of its looks seen,

@@ -233,8 +233,11 @@ void TMediaPlayer::endPlay()
         return;
     device_->Stop();
     if (!device_->WaitDone()) {
+        // Let go in a drain, the device still answers: the stop is no error.
+        const bool answering = device_->Answering();
         lostDevice();
-        setError(mciDeviceNoAnswer);
+        if (!answering)
+            setError(mciDeviceNoAnswer);
         return;
     }
     const std::shared_ptr<Outcome> outcome = std::exchange(playing_, nullptr);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <functional>
@@ -367,6 +368,26 @@ void outputHoldingSoundAheadPlaysOn()
     }
 }
 
+// The program ends while the output drains what it holds ahead of its clock:
+// the drain sees no stop, so the play is let go at once, and its device
+// closes by itself once the drain returns.
+void endInADrainIsAtOnce()
+{
+    ScriptedSound& sound = fresh({.drains = true, .hangsIn = "tail"});
+    auto player = std::make_unique<TMediaPlayer>();
+    player->FileName = "5.WAV";
+    player->Open();
+    player->Play(); // not waited: the window is closed meanwhile
+    std::this_thread::sleep_for(100ms); // the whole tone is written at once, then it drains
+    const auto began = std::chrono::steady_clock::now();
+    player.reset();
+    const auto took = std::chrono::steady_clock::now() - began;
+    CHECK_SAYS(took < 1s, "the player ended " + std::to_string(ms(took)) + " ms after it was asked to");
+    sound.Release();
+    waitUntil([&] { return callsOf(sound, "close") == callsOf(sound, "open"); });
+    CHECK_EQ(callsOf(sound, "close"), callsOf(sound, "open"));
+}
+
 // An open waits as a tone does, through the caller's hook, so the window
 // answers meanwhile; a device that does not answer it is let go within its
 // figure, whether a key's file or the bare device was being opened.
@@ -426,6 +447,7 @@ constexpr TestCase kCases[] = {
     {"a device that does not answer is let go", deviceThatDoesNotAnswerIsLetGo},
     {"a stopped program counts only the time it ran", stoppedProgramCountsOnlyTheTimeItRan},
     {"an output holding sound ahead plays on", outputHoldingSoundAheadPlaysOn},
+    {"the end in a drain is at once", endInADrainIsAtOnce},
     {"an open waits through the hook", openWaitsThroughTheHook},
     {"an idle device gets ready, then rests", idleDeviceGetsReadyThenRests},
 };

@@ -1,5 +1,5 @@
 # Registers a test, the same way on both platforms.
-#   pelorin_add_test(NAME COMMAND... [DISPLAY] [PIPEWIRE] [COST] [DESKTOPS NAME...] [DESKTOP_ONLY]
+#   pelorin_add_test(NAME COMMAND... [DISPLAY] [PIPEWIRE] [AHEAD] [COST] [DESKTOPS NAME...] [DESKTOP_ONLY]
 #                    [WINE_PROGRAM TARGET])
 #   pelorin_add_test(NAME RULES PROGRAM TARGET)
 # RULES: a test of the shared rules on the scripted toolkit and sound device,
@@ -8,20 +8,24 @@
 # on PulseAudio (label "pulse"); with PIPEWIRE the same command runs on
 # PipeWire too, once through each of ALSA's routes into it (audio-server.sh):
 # NAME-pipewire (label "pipewire") and NAME-pipewire-pulse (label
-# "pipewire-pulse"); with DESKTOPS once more in each headless desktop session
+# "pipewire-pulse"); with AHEAD once more on PulseAudio with a null sink that
+# takes sound ahead of its clock, as a user's Dummy Output or virtual sink
+# does (PELORIN_SINK=ahead, audio-server.sh): NAME-ahead (label "ahead");
+# with DESKTOPS once more in each headless desktop session
 # (tests/support/desktop.sh) as NAME-DESKTOP (label "desktop"), and with
 # DESKTOP_ONLY only there.
 # The sanitizer build looks for faults in memory and undefined behaviour, not
-# at timing: there a test runs on PulseAudio only, and a COST test (one that
-# judges CPU time, wake-ups or a busy machine, which the sanitizers slow
-# down) not at all. The PipeWire routes run the same code.
+# at timing: there a test runs on PulseAudio's kind sink only, and a COST
+# test (one that judges CPU time, wake-ups or a busy machine, which the
+# sanitizers slow down) not at all. The PipeWire routes and the ahead sink run
+# the same code.
 # On Windows a test runs once, as windows-NAME, under Wine: a rules test as
 # it is, any other on PulseAudio with WINE_PROGRAM (default: pelorin) and the
 # Linux build's host tools (tests/windows/with-wine.sh).
 # Each test sees its name in PELORIN_TEST, by which its retries are said
 # (tests/support/retries.sh).
 function(pelorin_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "DISPLAY;PIPEWIRE;COST;DESKTOP_ONLY;RULES" "WINE_PROGRAM;PROGRAM" "COMMAND;DESKTOPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "DISPLAY;PIPEWIRE;AHEAD;COST;DESKTOP_ONLY;RULES" "WINE_PROGRAM;PROGRAM" "COMMAND;DESKTOPS")
   set(servers ${PROJECT_SOURCE_DIR}/tests/support/with-servers.sh)
   if(arg_RULES)
     if(WIN32 AND NOT PELORIN_HOST_BUILD)
@@ -62,6 +66,7 @@ function(pelorin_add_test name)
       return()
     endif()
     set(arg_PIPEWIRE OFF)
+    set(arg_AHEAD OFF)
     set(sanitized " (sanitized)")
   endif()
   set(runs)
@@ -70,15 +75,23 @@ function(pelorin_add_test name)
     if(arg_PIPEWIRE)
       list(APPEND runs pipewire pipewire-pulse)
     endif()
+    if(arg_AHEAD)
+      list(APPEND runs ahead)
+    endif()
   endif()
   foreach(desktop IN LISTS arg_DESKTOPS)
     list(APPEND runs desktop:${desktop})
   endforeach()
   foreach(run IN LISTS runs)
     set(server ${run})
+    set(sink kind)
     set(how)
     set(label ${run})
     set(test ${name}-${run})
+    if(run STREQUAL "ahead")
+      set(server pulse)
+      set(sink ahead)
+    endif()
     if(run MATCHES "^desktop:(.*)")
       set(server pulse)
       set(how --desktop ${CMAKE_MATCH_1})
@@ -91,7 +104,7 @@ function(pelorin_add_test name)
       set(test ${name})
     endif()
     add_test(NAME ${test} COMMAND ${servers} ${how} -- ${arg_COMMAND})
-    set(environment PELORIN_AUDIO=${server} PELORIN_TEST=${test}${sanitized})
+    set(environment PELORIN_AUDIO=${server} PELORIN_SINK=${sink} PELORIN_TEST=${test}${sanitized})
     if(NOT arg_DISPLAY AND NOT how)
       list(APPEND environment QT_QPA_PLATFORM=offscreen)
     endif()

@@ -8,17 +8,26 @@
 # session bus of its own. Each process is recorded by PID.
 #   audio-server.sh start RUNDIR [ROUTE]  starts it (default $PELORIN_AUDIO,
 #                                  else pulse), waits until the sink takes sound,
-#                                  writes RUNDIR/home/.asoundrc
+#                                  writes RUNDIR/home/.asoundrc; on pulse
+#                                  PELORIN_SINK=ahead gives a sink that takes
+#                                  sound ahead of its clock (start_pulse)
 #   audio-server.sh stop RUNDIR    stops it by its PIDs (-9: kills it, as a crash)
 #   audio-server.sh freeze RUNDIR  stops the server's processes (SIGSTOP), as a
 #                                  server that hangs; thaw RUNDIR lets them go on
 #   audio-server.sh state RUNDIR   prints the sink's state and each playback
 #                                  stream's: "sink running|idle|suspended",
 #                                  "stream running|stopped"
-#   audio-server.sh record RUNDIR  writes what the sink plays to stdout, raw
-#                                  16-bit mono at 22050 Hz, until SIGTERM
+#   audio-server.sh record RUNDIR [SINK]  writes what the sink (nullsink)
+#                                  plays to stdout, raw 16-bit mono at
+#                                  22050 Hz, until SIGTERM
 #   audio-server.sh play RUNDIR    plays stdout's opposite: raw 16-bit mono at
 #                                  22050 Hz from stdin, in a 5 ms stream
+#   audio-server.sh sink RUNDIR add|remove|default NAME
+#                                  outputs that change, as a user's do: another
+#                                  null sink of nullsink's kind added, a sink
+#                                  removed, or made the default; returns once
+#                                  the server's clients see it so. A recorder
+#                                  of a sink stays on it (record)
 #   audio-server.sh pipewire-alsa  prints the folder PipeWire's ALSA plugin is
 #                                  unpacked into (by setup.sh --test)
 #   audio-server.sh pipewire-pulse prints the folder PipeWire's pulse server's
@@ -28,7 +37,7 @@
 # default is; PULSE_SERVER (PulseAudio) or XDG_RUNTIME_DIR=RUNDIR (PipeWire)
 # name the server.
 set -euo pipefail
-cmd=${1:?start|stop|freeze|thaw|state|record|play|pipewire-alsa|pipewire-pulse}
+cmd=${1:?start|stop|freeze|thaw|state|record|play|sink|pipewire-alsa|pipewire-pulse}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 # PipeWire's ALSA plugin and its pulse server's configuration, unpacked by
 # setup.sh --test (installing either package would remove PulseAudio).
@@ -40,6 +49,8 @@ dir=${2:?RUNDIR}
 . "$top/tests/support/procs.sh"
 
 server_of() { cat "$dir/server" 2>/dev/null || echo "${PELORIN_AUDIO:-pulse}"; }
+# The null sink's kind (start_pulse): kind, or ahead with PELORIN_SINK=ahead.
+sink_of() { cat "$dir/sink" 2>/dev/null || echo "${PELORIN_SINK:-kind}"; }
 
 # run NAME COMMAND...: starts COMMAND in the background, its PID in RUNDIR/NAME.pid.
 run() {
@@ -49,7 +60,13 @@ run() {
 }
 
 pipewire_default_sink() {
-  pw-metadata -n default 0 default.audio.sink 2>/dev/null | grep -q '"nullsink"'
+  pw-metadata -n default 0 default.audio.sink 2>/dev/null | grep -q "\"${1:-nullsink}\""
+}
+
+# pipewire_sink NAME: a null sink on PipeWire, mono at 48 kHz, that outlives pw-cli.
+pipewire_sink() {
+  pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$1 media.class=Audio/Sink
+    object.linger=true audio.position=[MONO] audio.rate=48000 }" >/dev/null
 }
 
 failed() {
@@ -68,12 +85,29 @@ start_pulse() {
   chmod 700 "$dir/pulse"
   rm -f "$dir/pulse/native"
   alsa_to_pulse
-  # norewinds=1: without it the null sink renders in 2 s blocks and short tones stall.
-  run pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --log-target=stderr \
-    -L "module-null-sink sink_name=nullsink norewinds=1" \
-    -L "module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1"
+  local sink_args=
+  # The kind sink (norewinds=1) renders in small blocks, kinder than a user's
+  # Dummy Output or virtual sink, which the ahead sink is: that takes up to
+  # 2 s of sound ahead of its clock, and a tone ends only once the sink lets
+  # go of it. The benchmark's gap of a dial needs the kind one.
+  [ "$(sink_of)" = kind ] && sink_args=norewinds=1
+  # PulseAudio's own configuration, as a desktop starts it, then the tests'
+  # sink as the default. default.pa listens on this very socket already, but
+  # with cookies only: loaded again open to anyone, for the desktop tests'
+  # clients that run as another user, with no cookie of ours.
+  cat >"$dir/pulse.pa" <<EOF
+.include /etc/pulse/default.pa
+.fail
+unload-module module-native-protocol-unix
+load-module module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1
+load-module module-null-sink sink_name=nullsink $sink_args
+set-default-sink nullsink
+EOF
+  # --exit-idle-time=-1: a desktop's own clients keep its server from ending
+  # when idle; between a test's steps no client of ours is there to.
+  run pulse pulseaudio -n -F "$dir/pulse.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --log-target=stderr
   until_ok 10 pactl info || failed pulse
-  pactl set-default-sink nullsink
 }
 
 alsa_to_pipewire() {
@@ -101,8 +135,7 @@ start_pipewire() {
   rm -rf "$dir/pulse"
   run pwpulse pipewire -c "$conf"
   until_ok 10 test -S "$dir/pulse/native" || failed pwpulse
-  pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=nullsink media.class=Audio/Sink
-    object.linger=true audio.position=[MONO] audio.rate=48000 }' >/dev/null
+  pipewire_sink nullsink
   until_ok 15 pipewire_default_sink || failed wireplumber
 }
 
@@ -112,6 +145,11 @@ start)
   mkdir -p "$dir/home"
   chmod 700 "$dir"
   echo "$server" >"$dir/server"
+  sink=$(sink_of)
+  case $server/$sink in
+  */kind | pulse/ahead) echo "$sink" >"$dir/sink" ;;
+  *) echo "audio-server: no sink '$sink' on $server (kind, or ahead on pulse)" >&2; exit 2 ;;
+  esac
   export XDG_RUNTIME_DIR=$dir HOME=$dir/home
   case $server in
   pulse) start_pulse ;;
@@ -164,11 +202,17 @@ record)
   rt=
   chrt -f 10 true 2>/dev/null && rt="chrt -f 10"
   case $(server_of) in
-  pulse) exec parec --device=nullsink.monitor --rate=22050 --channels=1 --format=s16le --latency-msec=5 ;;
+  # A recorder at low latency makes the null sink follow its clock closely,
+  # so on the ahead sink it records in 2 s blocks to leave the sink ahead
+  # (recording.sh waits for them).
+  pulse) exec parec --device="${3:-nullsink}.monitor" --rate=22050 --channels=1 --format=s16le \
+    --latency-msec="$([ "$(sink_of)" = ahead ] && echo 2000 || echo 5)" ;;
   # With real-time priority where it is allowed (as root): on a busy machine
   # pw-record's own threads otherwise fall behind and the recording glitches.
-  pipewire*) exec $rt pw-record --target nullsink -P '{ stream.capture.sink=true }' --latency 20ms \
-    --rate 22050 --channels 1 --format s16 - ;;
+  # dont-reconnect: a recorder of the default sink would otherwise follow
+  # the default to another sink, and one of a removed sink move on.
+  pipewire*) exec $rt pw-record --target "${3:-nullsink}" -P '{ stream.capture.sink=true node.dont-reconnect=true }' \
+    --latency 20ms --rate 22050 --channels 1 --format s16 - ;;
   esac
   ;;
 play)
@@ -178,5 +222,59 @@ play)
   pipewire*) exec pw-play --target nullsink --latency 5ms --rate 22050 --channels 1 --format s16 - ;;
   esac
   ;;
-*) echo "usage: $0 start|stop|freeze|thaw|state|record|play RUNDIR" >&2; exit 2 ;;
+sink)
+  # pactl speaks to PipeWire's pulse server too; on the pipewire route it is
+  # named here, since its clients are given a PULSE_SERVER that names none.
+  export XDG_RUNTIME_DIR=$dir PULSE_SERVER=unix:$dir/pulse/native
+  what=${3:-} name=${4:?NAME}
+  server=$(server_of)
+  listed() { pactl list sinks short | awk -v n="$name" '$2 == n { found = 1 } END { exit !found }'; }
+  gone() { ! listed; }
+  state_is() { pactl list sinks short | awk -v n="$name" -v s="$1" '$2 == n && $NF == s { f = 1 } END { exit !f }'; }
+  chosen() {
+    [ "$(pactl get-default-sink)" = "$name" ] || return 1
+    [ "$server" = pulse ] || pipewire_default_sink "$name"
+  }
+  [ "$what" = add ] || listed || { echo "audio-server: no sink '$name'" >&2; exit 1; }
+  # A desktop's default source is its microphone. With none PulseAudio takes
+  # the default sink's monitor, and moves what records that monitor along
+  # with the default sink.
+  if [ "$server" = pulse ] && ! pactl list sources short | awk '$2 == "microphone" { f = 1 } END { exit !f }'; then
+    pactl load-module module-null-source source_name=microphone >/dev/null
+    pactl set-default-source microphone
+  fi
+  case $what/$server in
+  # Of the kind nullsink is, so that only the output changes.
+  add/pulse)
+    args=
+    [ "$(sink_of)" = kind ] && args=norewinds=1
+    pactl load-module module-null-sink "sink_name=$name" $args >/dev/null
+    ;;
+  add/pipewire*) pipewire_sink "$name" ;;
+  remove/pulse)
+    module=$(pactl list modules short | awk -F'\t' -v arg="sink_name=$name" \
+      '$2 == "module-null-sink" && index(" " $3 " ", " " arg " ") { print $1 }')
+    pactl unload-module "$module"
+    ;;
+  # WirePlumber 0.4.13 crashes 5 s after a sink that had gone idle is removed
+  # (suspend-node.lua's timer outlives the node). Suspended first, as it would
+  # be by then, the sink leaves no timer behind.
+  remove/pipewire*)
+    if state_is IDLE; then
+      pactl suspend-sink "$name" 1
+      until_ok 5 state_is SUSPENDED || true
+    fi
+    pw-cli destroy "$name" >/dev/null
+    ;;
+  default/*) pactl set-default-sink "$name" ;;
+  *) echo "usage: $0 sink RUNDIR add|remove|default NAME" >&2; exit 2 ;;
+  esac
+  # Done once the server's clients would see it so.
+  case $what in
+  add) until_ok 10 listed ;;
+  remove) until_ok 10 gone ;;
+  default) until_ok 10 chosen ;;
+  esac || { echo "audio-server: sink $what $name: not done within 10 s" >&2; exit 1; }
+  ;;
+*) echo "usage: $0 start|stop|freeze|thaw|state|record|play|sink RUNDIR" >&2; exit 2 ;;
 esac

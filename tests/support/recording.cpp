@@ -3,6 +3,7 @@
 #include "tests/support/audioserver.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
@@ -20,9 +21,10 @@ QString tempPath()
     return file.fileName();
 }
 
-std::unique_ptr<QProcess> startRecorder(const QString& path)
+std::unique_ptr<QProcess> startRecorder(const QString& path, QElapsedTimer& since)
 {
     auto recorder = std::make_unique<QProcess>();
+    since.start();
     recorder->setStandardOutputFile(path);
     recorder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     recorder->start(AudioServerScript(), {QStringLiteral("record"), qEnvironmentVariable("PELORIN_AUDIO_DIR")});
@@ -42,10 +44,18 @@ void stop(QProcess& recorder)
     }
 }
 
+// Whether the file a recorder writes holds the sound of `ms` since it started
+// (16-bit mono at 22050 Hz), or the recorder has ended.
+bool holds(const QProcess& recorder, const QString& path, qint64 ms)
+{
+    return recorder.state() == QProcess::NotRunning || QFileInfo(path).size() >= ms * 44100 / 1000;
+}
+
 } // namespace
 
 Recording::Recording()
-    : path_(tempPath()), recorder_(startRecorder(path_)), witness_(startRecorder(path_ + QStringLiteral(".witness")))
+    : path_(tempPath()), recorder_(startRecorder(path_, recorderSince_)),
+      witness_(startRecorder(path_ + QStringLiteral(".witness"), witnessSince_))
 {
     QTest::qWait(400); // the recorder's stream needs a moment before it hears anything
 }
@@ -60,7 +70,17 @@ Recording::~Recording()
 
 QString Recording::StopAndJudge(const QString& keys, const QString& what)
 {
-    QTest::qWait(400); // let the tail of the last tone reach the recorders
+    // Until each recording holds the time until 0.4 s from now (what the route
+    // still has on its way), 8 s at most: a recorder of the ahead sink delivers
+    // in blocks of 2 s, some seconds late (recording.sh, stop_recording).
+    QTest::qWait(400);
+    const qint64 recorderUntil = recorderSince_.elapsed(), witnessUntil = witnessSince_.elapsed();
+    QElapsedTimer waited;
+    waited.start();
+    while ((!holds(*recorder_, path_, recorderUntil) ||
+            !holds(*witness_, path_ + QStringLiteral(".witness"), witnessUntil)) &&
+           waited.elapsed() < 8000)
+        QTest::qWait(50);
     stop(*recorder_);
     stop(*witness_);
     QProcess judge;

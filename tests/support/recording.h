@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QString>
@@ -20,6 +21,8 @@ public:
 
 private:
     QString path_;
+    QElapsedTimer recorderSince_;
+    QElapsedTimer witnessSince_;
     std::unique_ptr<QProcess> recorder_;
     std::unique_ptr<QProcess> witness_;
 };

@@ -9,19 +9,80 @@
 # tells a recorder's glitch from a tone the sink never got.
 start_recording() {
   REC_FILE=$1
+  REC_SINCE=${EPOCHREALTIME//[!0-9]/}
   "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE" &
   REC_PID=$!
+  WITNESS_SINCE=${EPOCHREALTIME//[!0-9]/}
   "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" >"$REC_FILE.witness" &
   WITNESS_PID=$!
   sleep 0.4
   # Both under way, which on a busy machine can take longer.
-  until_ok 5 test -s "$REC_FILE" -a -s "$REC_FILE.witness" || true
+  until_ok 5 recorders_under_way || true
 }
 
-# stop_recording: stops the recorders after the last tone's tail has reached them.
+# recorders_under_way: whether each file has sound or, on the ahead sink,
+# whose recorders deliver their first block 2 s later, the server has both
+# recorders' streams.
+recorders_under_way() {
+  if [ "${PELORIN_SINK:-kind}" = ahead ]; then
+    local streams
+    streams=$(pactl list source-outputs) &&
+      grep -q "application.process.id = \"$REC_PID\"" <<<"$streams" &&
+      grep -q "application.process.id = \"$WITNESS_PID\"" <<<"$streams"
+  else
+    test -s "$REC_FILE" -a -s "$REC_FILE.witness"
+  fi
+}
+
+# stop_recording: stops the recorders after the last tone's tail has reached
+# them: once each recording holds the time until 0.4 s after the call (what
+# the route still has on its way), 8 s at most. A recorder of the ahead sink
+# delivers in blocks of 2 s, some seconds late.
 stop_recording() {
   sleep 0.4
+  local now=${EPOCHREALTIME//[!0-9]/}
+  until_ok 8 holds_until "$now" "$REC_FILE" "$REC_SINCE" "$REC_PID" "$REC_FILE.witness" "$WITNESS_SINCE" "$WITNESS_PID" || true
   stop_pid "$REC_PID" "$WITNESS_PID"
+}
+
+# holds_until TIME [FILE SINCE PID]...: whether each FILE, recorded by PID
+# since SINCE (in µs, as TIME), holds the sound until TIME, or PID has ended.
+holds_until() {
+  local time=$1
+  shift
+  while [ $# -ge 3 ]; do
+    ended "$3" || [ "$(stat -c %s "$1")" -ge $(((time - $2) * 44100 / 1000000)) ] || return 1
+    shift 3
+  done
+}
+
+# record_sink SINK FILE: two recorders of the named sink, as start_recording
+# has of nullsink (FILE and FILE.witness, what they say in FILE.log), beside
+# any others under way, so that a test whose outputs change hears each.
+# stop_sink_recordings [GONE...]: stops them all as stop_recording does, but
+# those of the sinks GONE at once: a removed sink sends them nothing more.
+record_sink() {
+  local file
+  for file in "$2" "$2.witness"; do
+    SINK_RECS+=("$1" "$file" "${EPOCHREALTIME//[!0-9]/}")
+    # Without the player's pipes (start_player), so that it still sees their end.
+    "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" "$1" >"$file" 2>>"$2.log" 4>&- 5<&- &
+    SINK_RECS+=($!)
+  done
+  sleep 0.4
+  until_ok 5 test -s "$2" -a -s "$2.witness" || true
+}
+stop_sink_recordings() {
+  [ -n "${SINK_RECS[*]-}" ] || return 0
+  sleep 0.4
+  local now=${EPOCHREALTIME//[!0-9]/} i pids=() playing=()
+  for ((i = 0; i < ${#SINK_RECS[@]}; i += 4)); do
+    pids+=("${SINK_RECS[i + 3]}")
+    [[ " $* " == *" ${SINK_RECS[i]} "* ]] || playing+=("${SINK_RECS[@]:i+1:3}")
+  done
+  until_ok 8 holds_until "$now" "${playing[@]}" || true
+  stop_pid "${pids[@]}"
+  SINK_RECS=()
 }
 
 # decoded FILE: the keys multimon-ng hears in a recording, as one string.
@@ -70,14 +131,31 @@ not_the_programs() {
   split_on_the_way "$1" "$2" || { [ -s "${REC_FILE:-}.witness" ] && decodes_as "$REC_FILE.witness" "$1"; }
 }
 
+# until_heard KEYS: waits until the decoder hears KEYS in REC_FILE, or has
+# heard no new key for 8 s (60 s in all at most). On the ahead sink each tone
+# ends only once the sink has let go of the 2 s it holds, and its recorder
+# delivers in blocks of 2 s, so a dial is heard over many seconds.
+until_heard() {
+  local heard last='' start=${EPOCHREALTIME//[!0-9]/} since now
+  since=$start
+  while heard=$(decoded "$REC_FILE"); [ "$heard" != "$1" ]; do
+    now=${EPOCHREALTIME//[!0-9]/}
+    if [ "$heard" != "$last" ]; then
+      last=$heard since=$now
+    fi
+    [ $((now - since)) -lt 8000000 ] && [ $((now - start)) -lt 60000000 ] || return 1
+    sleep 0.1
+  done
+}
+
 # expect_heard KEYS WHAT: stops the recording once the decoder has heard KEYS,
-# or 5 s later, and fails unless it heard KEYS. What is judged is what was
-# heard, not how soon (the benchmark times it): on a busy machine the first
-# key after the server started again once went unheard in the second the
-# test gave it.
+# or no new key for a while (until_heard), and fails unless it heard KEYS.
+# What is judged is what was heard, not how soon (the benchmark times it): on
+# a busy machine the first key after the server started again once went
+# unheard in the second the test gave it.
 expect_heard() {
   local heard
-  until_ok 5 decodes_as "$REC_FILE" "$1" || true
+  until_heard "$1" || true
   stop_recording
   heard=$(decoded "$REC_FILE")
   [ "$heard" = "$1" ] || fail "$(heard_wrong "$1" "$heard" "$2")"

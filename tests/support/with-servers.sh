@@ -8,7 +8,8 @@
 # other failure counts at once.
 #   with-servers.sh [--display | --desktop NAME] -- COMMAND [ARGS...]
 # PELORIN_AUDIO chooses the route to the sound server (audio-server.sh): pulse
-# (the default), pipewire or pipewire-pulse.
+# (the default), pipewire or pipewire-pulse; PELORIN_SINK its null sink: kind
+# (the default) or, on pulse, ahead, one that takes sound ahead of its clock.
 # The command sees a private HOME whose .asoundrc routes ALSA's "default" PCM
 # to that server, PULSE_SERVER (PulseAudio) or DBUS_SESSION_BUS_ADDRESS
 # (PipeWire), PELORIN_AUDIO_DIR (to stop, restart or record the server with
@@ -44,7 +45,7 @@ trap 'cleanup; rm -f "$out" "$out.err"' EXIT
 # and $out.err and on ours.
 run_once() {
   work=$(mktemp -d /tmp/pelorin-test.XXXXXX)
-  export PELORIN_AUDIO=${PELORIN_AUDIO:-pulse}
+  export PELORIN_AUDIO=${PELORIN_AUDIO:-pulse} PELORIN_SINK=${PELORIN_SINK:-kind}
   "$here/audio-server.sh" start "$work/run" "$PELORIN_AUDIO" || exit 1
   export PELORIN_AUDIO_DIR=$work/run XDG_RUNTIME_DIR=$work/run HOME=$work/run/home
   export PELORIN_NO_AUDIO="PULSE_SERVER=unix:/nonexistent/pelorin/native PIPEWIRE_REMOTE=/nonexistent/pelorin/pipewire-0"

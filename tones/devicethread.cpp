@@ -46,7 +46,7 @@ DeviceThread::~DeviceThread()
     }
     // The device closes on its thread; one that does not answer, or is in a
     // drain, is left to it.
-    if (!WaitDone())
+    if (WaitDone() != JobEnd::done)
         return;
     std::unique_lock lock(shared_->mutex);
     shared_->changed.wait_for(lock, shared_->timing.answersWithin, [this] { return shared_->ended; });
@@ -132,9 +132,14 @@ WaveOut::Clock::duration DeviceThread::unanswered()
     return unanswered_.Look(now);
 }
 
+WaveOut::Clock::duration DeviceThread::answerLimit() const
+{
+    return shared_->timing.answersWithin + shared_->stop.MayHoldFor();
+}
+
 bool DeviceThread::Answering()
 {
-    return unanswered() < shared_->timing.answersWithin + shared_->stop.MayHoldFor();
+    return unanswered() < answerLimit();
 }
 
 void DeviceThread::Stop()
@@ -148,7 +153,7 @@ void DeviceThread::SetWake(std::function<void()> wake)
     shared_->wake = std::move(wake);
 }
 
-bool DeviceThread::WaitDone()
+DeviceThread::JobEnd DeviceThread::WaitDone()
 {
     std::unique_lock lock(shared_->mutex);
     while (shared_->running) {
@@ -157,15 +162,15 @@ bool DeviceThread::WaitDone()
             break;
         const PlayStop& stop = shared_->stop;
         const auto waited = unanswered();
-        if (waited >= shared_->timing.answersWithin + stop.MayHoldFor())
-            return false;
+        if (waited >= answerLimit())
+            return JobEnd::unanswered;
         // A job in a drain sees a stop only once the drain returns, which may
         // wait for what the output holds ahead of its clock: it is let go,
         // and closes its device by itself.
         if (stop.Requested() && stop.MayHoldFor() > std::chrono::milliseconds::zero() && waited > 5 * kLookEvery)
-            return false;
+            return JobEnd::inDrain;
     }
-    return true;
+    return JobEnd::done;
 }
 
 void DeviceThread::Rethrow()

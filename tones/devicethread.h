@@ -43,10 +43,12 @@ public:
     void Stop();
     // Called on the thread each time a job ends.
     void SetWake(std::function<void()> wake);
-    // Waits for the job started last without a hook; false when the device
-    // stopped answering, or when a job asked to stop is in a drain: either
-    // is let go.
-    bool WaitDone();
+    // How a wait for a job ended: it is done, or it is let go, as the device
+    // stopped answering or as it was asked to stop while in a drain (which
+    // sees no stop).
+    enum class JobEnd { done, unanswered, inDrain };
+    // Waits for the job started last without a hook.
+    JobEnd WaitDone();
     // Throws what the last job threw, if anything.
     void Rethrow();
 
@@ -56,6 +58,8 @@ private:
 
     // How long, in time the program ran, the running job has not looked.
     WaveOut::Clock::duration unanswered();
+    // How long it may not look before the device counts as not answering.
+    WaveOut::Clock::duration answerLimit() const;
 
     std::shared_ptr<Shared> shared_;
     // The owner's watch over the job that runs: the last of its looks seen,

@@ -178,7 +178,7 @@ void TMediaPlayer::Play()
         PlayResult result = PlayTone(*out, *source, stop, timing);
         // A kept device that died while idle (the sound server restarted)
         // plays nothing: the tone goes to a fresh one instead.
-        if (result.code && !result.reportedPlaying && kept && !stop.Requested()) {
+        if (result.code && !result.reportedPlaying && kept && !stop.Look()) {
             out.reset();
             try {
                 out = preparedWaveOut(*source);
@@ -232,12 +232,10 @@ void TMediaPlayer::endPlay()
     if (!playing_)
         return;
     device_->Stop();
-    if (!device_->WaitDone()) {
-        // Let go in a drain, the device still answers: the stop is no error.
-        const bool answering = device_->Answering();
+    if (const DeviceThread::JobEnd end = device_->WaitDone(); end != DeviceThread::JobEnd::done) {
         lostDevice();
-        if (!answering)
-            setError(mciDeviceNoAnswer);
+        // Let go in a drain, the device still answers: the stop is no error.
+        setError(end == DeviceThread::JobEnd::unanswered ? int(mciDeviceNoAnswer) : 0);
         return;
     }
     const std::shared_ptr<Outcome> outcome = std::exchange(playing_, nullptr);

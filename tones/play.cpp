@@ -35,7 +35,7 @@ public:
         const auto untaken = untaken_.Look(now);
         if (still <= stallAfter_)
             return true;
-        return played >= taken && untaken <= stallAfter_ + holdsAhead_;
+        return played_ >= taken_ && untaken <= stallAfter_ + holdsAhead_;
     }
     bool ReportedPlaying() const { return played_ > 0; }
 
@@ -102,9 +102,10 @@ PlayResult PlayTone(WaveOut& out, ToneSource& source, const PlayStop& stop, cons
         long long written = 0;
         long at = 0;
         for (;;) {
-            // Once the whole tone is written the output may drain, which waits
-            // for what it holds ahead of its clock: the look says so.
-            if (stop.Look(pending == 0 ? timing.holdsAhead : std::chrono::milliseconds::zero())) {
+            // A drain may wait for what the output holds ahead of its clock:
+            // the look before it says so.
+            const bool drains = pending == 0 && out.DrainsNext();
+            if (stop.Look(drains ? timing.holdsAhead : std::chrono::milliseconds::zero())) {
                 out.Drop();
                 return {};
             }

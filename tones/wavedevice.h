@@ -39,9 +39,10 @@ public:
     // may the next look.
     bool Look(std::chrono::milliseconds mayHoldFor = std::chrono::milliseconds::zero()) const
     {
-        mayHoldFor_ = mayHoldFor;
+        const bool stop = stop_;
+        mayHoldFor_ = stop ? std::chrono::milliseconds::zero() : mayHoldFor;
         ++looks_;
-        return stop_;
+        return stop;
     }
     // How much longer than usual the next look may take.
     std::chrono::milliseconds MayHoldFor() const { return mayHoldFor_; }
@@ -101,6 +102,10 @@ public:
     // How many frames of this play have been played, silence of the output's
     // own after the tone included.
     virtual long long Played() = 0;
+    // The whole tone has been written: whether the next Tail() drains, which
+    // may wait for what the output holds ahead of its clock. Decided here, so
+    // that the look before it can say so; Tail() follows the decision.
+    virtual bool DrainsNext() { return false; }
     // The whole tone has been written and is not yet heard to its end: where
     // the stream must keep running it is given silence, and where a tone ends
     // with a drain, it drains once little is left.

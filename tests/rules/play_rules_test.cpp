@@ -429,7 +429,7 @@ void idleDeviceGetsReadyThenRests()
     const auto began = std::chrono::steady_clock::now();
     DeviceThread thread(kQuick);
     thread.Start([](std::unique_ptr<WaveOut>& out, const PlayStop&) { out = OpenWaveOut(); });
-    CHECK(thread.WaitDone());
+    CHECK(thread.WaitDone() == DeviceThread::JobEnd::done);
     waitUntil([&] { return callsOf(sound, "rest") > 0; });
     CHECK(std::chrono::steady_clock::now() - began >= kQuick.restAfter);
     std::this_thread::sleep_for(kQuick.restAfter);

@@ -108,7 +108,7 @@ public:
         if (!preparedFor(source))
             throw DeviceFailure{snd_strerror(-EINVAL)};
         written_ = 0;
-        recovering_ = drained_ = false;
+        recovering_ = drained_ = drainNext_ = false;
         // Still running on the last tone's silence: the tone follows it at
         // once. Prepared already: its write starts it.
         const snd_pcm_state_t state = snd_pcm_state(pcm_.get());
@@ -171,7 +171,8 @@ public:
             drains_ = !takesBack();
         }
         if (drains_ || !probed_) {
-            drainNear();
+            if (drainNext_)
+                drain();
             return;
         }
         // A tone shorter than the buffer has not started the stream yet.
@@ -194,6 +195,19 @@ public:
             snd_pcm_wait(pcm_.get(), static_cast<int>(std::max<long long>(1, most.count() / 1000)));
         else
             std::this_thread::sleep_for(most);
+    }
+
+    // Where a tone ends with a drain: once no more than the usual latency
+    // here is queued.
+    bool DrainsNext() override
+    {
+        drainNext_ = false;
+        if (drained_ || (probed_ && !drains_))
+            return false;
+        const auto drainFrom = static_cast<snd_pcm_sframes_t>(rate_ * kDrainFromUs / 1'000'000);
+        snd_pcm_sframes_t queued = 0;
+        drainNext_ = snd_pcm_delay(pcm_.get(), &queued) != 0 || queued <= drainFrom;
+        return drainNext_;
     }
 
     void Drop() override { snd_pcm_drop(pcm_.get()); }
@@ -241,13 +255,8 @@ private:
         return err;
     }
 
-    // Once no more than the usual latency here is queued, drains.
-    void drainNear()
+    void drain()
     {
-        const auto drainFrom = static_cast<snd_pcm_sframes_t>(rate_ * kDrainFromUs / 1'000'000);
-        snd_pcm_sframes_t queued = 0;
-        if (snd_pcm_delay(pcm_.get(), &queued) == 0 && queued > drainFrom)
-            return;
         if (const int err = snd_pcm_drain(pcm_.get()); err < 0)
             throw DeviceFailure{snd_strerror(err)};
         drained_ = true;
@@ -321,6 +330,7 @@ private:
     long ownSilence_ = 0; // of the last tone's run-on silence, written since its last frame
     bool recovering_ = false; // a recovery is not yet followed by a write that took frames
     bool drained_ = false;
+    bool drainNext_ = false; // the next Tail drains (DrainsNext)
 };
 
 } // namespace

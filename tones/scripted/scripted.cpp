@@ -92,6 +92,7 @@ public:
             return written - began_;
         return std::min(played_ + script_.reportsAhead, written) - began_;
     }
+    bool DrainsNext() override { return script_.drains; }
     void Tail() override
     {
         Lock lock(sound_.mutex_);

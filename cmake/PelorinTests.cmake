@@ -1,6 +1,6 @@
 # Registers a test, the same way on both platforms.
 #   pelorin_add_test(NAME COMMAND... [DISPLAY] [PIPEWIRE] [AHEAD] [COST] [DESKTOPS NAME...] [DESKTOP_ONLY]
-#                    [WINE_PROGRAM TARGET])
+#                    [LONG RUN...] [WINE_PROGRAM TARGET])
 #   pelorin_add_test(NAME RULES PROGRAM TARGET)
 # RULES: a test of the shared rules on the scripted toolkit and sound device,
 # with no server and no display (label "rules").
@@ -14,6 +14,9 @@
 # with DESKTOPS once more in each headless desktop session
 # (tests/support/desktop.sh) as NAME-DESKTOP (label "desktop"), and with
 # DESKTOP_ONLY only there.
+# Each run is given 300 s, and those named in LONG (pulse, pipewire,
+# pipewire-pulse, ahead) 600: they take a minute or more, and with-servers.sh
+# may run a test three times.
 # The sanitizer build looks for faults in memory and undefined behaviour, not
 # at timing: there a test runs on PulseAudio's kind sink only, and a COST
 # test (one that judges CPU time, wake-ups or a busy machine, which the
@@ -25,7 +28,7 @@
 # Each test sees its name in PELORIN_TEST, by which its retries are said
 # (tests/support/retries.sh).
 function(pelorin_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "DISPLAY;PIPEWIRE;AHEAD;COST;DESKTOP_ONLY;RULES" "WINE_PROGRAM;PROGRAM" "COMMAND;DESKTOPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "DISPLAY;PIPEWIRE;AHEAD;COST;DESKTOP_ONLY;RULES" "WINE_PROGRAM;PROGRAM" "COMMAND;DESKTOPS;LONG")
   set(servers ${PROJECT_SOURCE_DIR}/tests/support/with-servers.sh)
   if(arg_RULES)
     if(WIN32 AND NOT PELORIN_HOST_BUILD)
@@ -88,6 +91,10 @@ function(pelorin_add_test name)
     set(how)
     set(label ${run})
     set(test ${name}-${run})
+    set(timeout 300)
+    if(run IN_LIST arg_LONG)
+      set(timeout 600)
+    endif()
     if(run STREQUAL "ahead")
       set(server pulse)
       set(sink ahead)
@@ -111,7 +118,7 @@ function(pelorin_add_test name)
     if(PELORIN_WIDGETS)
       list(APPEND environment PELORIN_LAYOUT=$<TARGET_FILE:layout-rects>) # where keys.sh clicks
     endif()
-    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" LABELS ${label} TIMEOUT 300)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" LABELS ${label} TIMEOUT ${timeout})
   endforeach()
 endfunction()
 

@@ -112,7 +112,8 @@ for when in first-key idle mid-dial; do
     "$SERVER" freeze "$PELORIN_AUDIO_DIR"
     t0=$(date +%s%N)
   fi
-  box=$(box_beside "$wid") || fail "no error box for a key with the audio server hung ($when)"
+  # Waited for past the bound, so that a late box is told as late.
+  box=$(box_beside "$wid" $((bound / 1000 + 2))) || fail "no error box for a key with the audio server hung ($when)"
   box_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
   [ "$box_ms" -lt "$bound" ] || fail "the error box came ${box_ms} ms after the server hung ($when)"
   wait "$ping_pid"

@@ -67,8 +67,8 @@ pass "a missing file shows the box, stops the dial, and the next dial plays"
 # Files of 0.1, 1.5 and 3 s, as a user's own may be: a sink may take 2 s of a
 # tone ahead of its clock (the ahead sink), and a long tone still plays to its
 # end. The three keys and 1 clicked, each during the tone before it, then
-# the four dialled: no box, the tones heard in order, each whole before the
-# next began.
+# the four dialled: no box, the tones heard in order, and the last began no
+# sooner after the first than the three files last together.
 long_tones=("4 770 1209 100" "6 770 1477 1500" "9 852 1477 3000")
 long_ms=0
 for t in "${long_tones[@]}"; do

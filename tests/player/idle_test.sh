@@ -52,10 +52,16 @@ for f in "${freezes[@]}"; do
     "$server" freeze "$PELORIN_AUDIO_DIR"
     play "$file"
   else
-    (sleep 0.5; "$server" freeze "$PELORIN_AUDIO_DIR") &
+    # Held from when the server was hung, not from the request: on a busy
+    # machine the freeze may come late.
+    rm -f "$work/frozen"
+    (sleep 0.5; "$server" freeze "$PELORIN_AUDIO_DIR"; date +%s%N >"$work/frozen") &
+    freezer=$!
     play "$file"
-    wait $!
-    MS=$((MS - 500))
+    now=$(date +%s%N)
+    wait "$freezer"
+    [ -s "$work/frozen" ] || fail "the server was not hung mid-tone"
+    MS=$(( (now - $(cat "$work/frozen")) / 1000000 ))
   fi
   case $OUT in
   "error $file: "*"does not respond"*) ;;

@@ -127,9 +127,12 @@ run_case() {
   [ "$what" = added ] || record_sink headset "$rec.new"
   "${who}_begin"
   # How long after the tone's start (mid-tone) or end the change comes; the
-  # device rests 2 s after its last tone.
+  # device rests 2 s after its last tone. Mid-tone it is timed from what the
+  # old output has played, not from the request: a tone that starts late
+  # would otherwise have its opening cut, heard on both outputs as a replay.
+  opening_heard() { [[ $(decoded "$rec.old") == *9*1* ]]; }
   case $moment in
-  mid-tone) sleep 0.5 ;;
+  mid-tone) until_ok 10 opening_heard || true; sleep 0.3 ;;
   after) "${who}_end"; sleep 0.2 ;;
   rest) "${who}_end"; sleep 3 ;;
   esac

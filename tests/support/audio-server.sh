@@ -10,7 +10,7 @@
 #                                  else pulse), waits until the sink takes sound,
 #                                  writes RUNDIR/home/.asoundrc; on pulse
 #                                  PELORIN_SINK=ahead gives a sink that takes
-#                                  sound ahead of its clock (start_pulse)
+#                                  sound ahead of its clock (null_sink_args)
 #   audio-server.sh stop RUNDIR    stops it by its PIDs (-9: kills it, as a crash)
 #   audio-server.sh freeze RUNDIR  stops the server's processes (SIGSTOP), as a
 #                                  server that hangs; thaw RUNDIR lets them go on
@@ -49,8 +49,13 @@ dir=${2:?RUNDIR}
 . "$top/tests/support/procs.sh"
 
 server_of() { cat "$dir/server" 2>/dev/null || echo "${PELORIN_AUDIO:-pulse}"; }
-# The null sink's kind (start_pulse): kind, or ahead with PELORIN_SINK=ahead.
+# The null sink's kind (null_sink_args): kind, or ahead with PELORIN_SINK=ahead.
 sink_of() { cat "$dir/sink" 2>/dev/null || echo "${PELORIN_SINK:-kind}"; }
+# The kind sink (norewinds=1) renders in small blocks, kinder than a user's
+# Dummy Output or virtual sink, which the ahead sink is: that takes up to
+# 2 s of sound ahead of its clock, and a tone ends only once the sink lets
+# go of it. The benchmark's gap of a dial needs the kind one.
+null_sink_args() { if [ "$(sink_of)" = kind ]; then echo norewinds=1; fi; }
 
 # run NAME COMMAND...: starts COMMAND in the background, its PID in RUNDIR/NAME.pid.
 run() {
@@ -85,22 +90,22 @@ start_pulse() {
   chmod 700 "$dir/pulse"
   rm -f "$dir/pulse/native"
   alsa_to_pulse
-  local sink_args=
-  # The kind sink (norewinds=1) renders in small blocks, kinder than a user's
-  # Dummy Output or virtual sink, which the ahead sink is: that takes up to
-  # 2 s of sound ahead of its clock, and a tone ends only once the sink lets
-  # go of it. The benchmark's gap of a dial needs the kind one.
-  [ "$(sink_of)" = kind ] && sink_args=norewinds=1
-  # PulseAudio's own configuration, as a desktop starts it, then the tests'
-  # sink as the default. default.pa listens on this very socket already, but
-  # with cookies only: loaded again open to anyone, for the desktop tests'
-  # clients that run as another user, with no cookie of ours.
+  # PulseAudio's own configuration, as a desktop starts it, but for its
+  # hardware detection (udev's or the static one, Bluetooth's): on a
+  # developer's machine that would open the machine's own sound cards and
+  # headsets, which no test may use. Only those load-module lines go, so the
+  # .ifexists blocks around them stay whole.
+  grep -Ev '^[[:space:]]*load-module[[:space:]]+module-(udev-detect|detect|bluetooth-policy|bluetooth-discover)([[:space:]]|$)' \
+    /etc/pulse/default.pa >"$dir/default.pa"
+  # Then the tests' sink as the default. default.pa listens on this very
+  # socket already, but with cookies only: loaded again open to anyone, for
+  # the desktop tests' clients that run as another user, with no cookie of ours.
   cat >"$dir/pulse.pa" <<EOF
-.include /etc/pulse/default.pa
+.include $dir/default.pa
 .fail
 unload-module module-native-protocol-unix
 load-module module-native-protocol-unix socket=$dir/pulse/native auth-anonymous=1
-load-module module-null-sink sink_name=nullsink $sink_args
+load-module module-null-sink sink_name=nullsink $(null_sink_args)
 set-default-sink nullsink
 EOF
   # --exit-idle-time=-1: a desktop's own clients keep its server from ending
@@ -245,11 +250,7 @@ sink)
   fi
   case $what/$server in
   # Of the kind nullsink is, so that only the output changes.
-  add/pulse)
-    args=
-    [ "$(sink_of)" = kind ] && args=norewinds=1
-    pactl load-module module-null-sink "sink_name=$name" $args >/dev/null
-    ;;
+  add/pulse) pactl load-module module-null-sink "sink_name=$name $(null_sink_args)" >/dev/null ;;
   add/pipewire*) pipewire_sink "$name" ;;
   remove/pulse)
     module=$(pactl list modules short | awk -F'\t' -v arg="sink_name=$name" \

@@ -17,21 +17,25 @@ start_recording() {
   WITNESS_PID=$!
   sleep 0.4
   # Both under way, which on a busy machine can take longer.
-  until_ok 5 recorders_under_way || true
+  until_ok 5 recorders_under_way "$REC_FILE" "$REC_PID" "$REC_FILE.witness" "$WITNESS_PID" || true
 }
 
-# recorders_under_way: whether each file has sound or, on the ahead sink,
-# whose recorders deliver their first block 2 s later, the server has both
-# recorders' streams.
+# recorders_under_way [FILE PID]...: whether each FILE has sound or, on the
+# ahead sink, whose recorders deliver their first block 2 s later, the server
+# has the stream of each recorder PID.
 recorders_under_way() {
+  local ahead='' streams=''
   if [ "${PELORIN_SINK:-kind}" = ahead ]; then
-    local streams
-    streams=$(pactl list source-outputs) &&
-      grep -q "application.process.id = \"$REC_PID\"" <<<"$streams" &&
-      grep -q "application.process.id = \"$WITNESS_PID\"" <<<"$streams"
-  else
-    test -s "$REC_FILE" -a -s "$REC_FILE.witness"
+    ahead=1 streams=$(pactl list source-outputs) || return 1
   fi
+  while [ $# -ge 2 ]; do
+    if [ -n "$ahead" ]; then
+      grep -q "application.process.id = \"$2\"" <<<"$streams" || return 1
+    else
+      test -s "$1" || return 1
+    fi
+    shift 2
+  done
 }
 
 # stop_recording: stops the recorders after the last tone's tail has reached
@@ -62,15 +66,16 @@ holds_until() {
 # stop_sink_recordings [GONE...]: stops them all as stop_recording does, but
 # those of the sinks GONE at once: a removed sink sends them nothing more.
 record_sink() {
-  local file
+  local file under_way=()
   for file in "$2" "$2.witness"; do
     SINK_RECS+=("$1" "$file" "${EPOCHREALTIME//[!0-9]/}")
     # Without the player's pipes (start_player), so that it still sees their end.
     "$(dirname "${BASH_SOURCE[0]}")/audio-server.sh" record "$PELORIN_AUDIO_DIR" "$1" >"$file" 2>>"$2.log" 4>&- 5<&- &
     SINK_RECS+=($!)
+    under_way+=("$file" $!)
   done
   sleep 0.4
-  until_ok 5 test -s "$2" -a -s "$2.witness" || true
+  until_ok 5 recorders_under_way "${under_way[@]}" || true
 }
 stop_sink_recordings() {
   [ -n "${SINK_RECS[*]-}" ] || return 0
@@ -144,7 +149,7 @@ until_heard() {
       last=$heard since=$now
     fi
     [ $((now - since)) -lt 8000000 ] && [ $((now - start)) -lt 60000000 ] || return 1
-    sleep 0.1
+    sleep 0.3
   done
 }
 

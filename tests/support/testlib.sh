@@ -49,11 +49,12 @@ program_state() {
   echo "the program is $state; it wrote: '$(tr '\n' ' ' <"$APP_ERR" 2>/dev/null)'"
 }
 
-# box_beside WINDOW: waits up to 5 s for another visible window with the same
-# title as WINDOW (the error box shares the program's title) and prints its id.
+# box_beside WINDOW [SECONDS]: waits up to SECONDS (5) for another visible
+# window with the same title as WINDOW (the error box shares the program's
+# title) and prints its id.
 box_beside() {
   local wid
-  until_ok 5 titled "^$(xdotool getwindowname "$1")\$" "$1" || return 1
+  until_ok "${2:-5}" titled "^$(xdotool getwindowname "$1")\$" "$1" || return 1
   echo "$wid"
 }
 
@@ -87,7 +88,9 @@ ends_at_once() {
   rec_start=$(date +%s%N)
   start_recording "$TONES/ending.raw"
   xdotool key Return
-  sleep 1
+  # A sink that holds 2 s ahead takes back what it holds of a stream that
+  # goes, so there the end comes once the first tone has left its hold.
+  if [ "${PELORIN_SINK:-kind}" = ahead ]; then sleep 3; else sleep 1; fi
   signal_at=$(date +%s%N)
   "$@"
   wait_exit "$APP_PID" 5

@@ -71,6 +71,13 @@ for f in "${freezes[@]}"; do
   told=${OUT#error $file: } held=$MS
   sleep 1
   "$server" thaw "$PELORIN_AUDIO_DIR"
+  # The server has gone on once it answers its clients again. Once, on two
+  # busy cores, the first key after PipeWire's pulse server went on was told
+  # that the device does not respond: waited for, the server's own answer
+  # says whose the pause was.
+  until_ok 10 timeout 5 "$server" state "$PELORIN_AUDIO_DIR" || fail "the server did not answer within 10 s after it went on"
+  [ "$PELORIN_AUDIO" = pipewire ] || until_ok 10 timeout 5 pactl info ||
+    fail "the pulse server did not answer within 10 s after it went on"
   # A server just gone on settles first: on two busy cores PipeWire's pulse
   # server now and then split a tone played half a second after.
   sleep 1.5

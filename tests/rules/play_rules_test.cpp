@@ -245,6 +245,34 @@ private:
     bool wake_ = false;
 };
 
+struct DrivenPlay {
+    int code; // of what the play raised
+    double took; // on the driven clock
+};
+
+// 8.WAV opened and played as the window plays a key, the wait spent in
+// `wait` on the driven clock.
+DrivenPlay playDriven(TMediaPlayer& player, DrivenWait& wait)
+{
+    ScriptedSound& sound = ScriptedSound::Get();
+    player.FileName = "8.WAV";
+    player.Open();
+    sound.SetDriven(true);
+    player.SetWaitHook(&wait);
+    const Clock::time_point began = sound.Now();
+    DrivenPlay played{0, 0};
+    try {
+        player.Wait = true;
+        player.Play();
+    } catch (const EMCIDeviceError& e) {
+        played.code = e.Code();
+    }
+    played.took = ms(sound.Now() - began);
+    player.SetWaitHook(nullptr);
+    sound.SetDriven(false);
+    return played;
+}
+
 // A program stopped for a while finds every clock moved on, though the
 // device played on all along: only the time it ran counts. A tone plays on
 // to its end; a stream that stalled and a device that stopped answering are
@@ -266,22 +294,8 @@ void stoppedProgramCountsOnlyTheTimeItRan()
         ScriptedSound& sound = fresh(c.script);
         sound.AddFile("8.WAV", '8', 24000, 560); // 3 s of tone
         TMediaPlayer player;
-        player.FileName = "8.WAV";
-        player.Open();
-        sound.SetDriven(true);
-        const Clock::time_point began = sound.Now();
         DrivenWait wait(500ms);
-        player.SetWaitHook(&wait);
-        int code = 0;
-        try {
-            player.Wait = true;
-            player.Play();
-        } catch (const EMCIDeviceError& e) {
-            code = e.Code();
-        }
-        const double took = ms(sound.Now() - began);
-        player.SetWaitHook(nullptr);
-        sound.SetDriven(false);
+        const auto [code, took] = playDriven(player, wait);
         const std::string said = c.name + std::string(": took ") + std::to_string(took) + " ms";
         CHECK_SAYS(code == c.code, said + ", code " + std::to_string(code));
         if (c.code) {
@@ -335,22 +349,8 @@ void outputHoldingSoundAheadPlaysOn()
         ScriptedSound& sound = fresh(c.script);
         sound.AddFile("8.WAV", '8', c.tone, 560);
         TMediaPlayer player;
-        player.FileName = "8.WAV";
-        player.Open();
-        sound.SetDriven(true);
         DrivenWait wait;
-        player.SetWaitHook(&wait);
-        const Clock::time_point began = sound.Now();
-        int code = 0;
-        try {
-            player.Wait = true;
-            player.Play();
-        } catch (const EMCIDeviceError& e) {
-            code = e.Code();
-        }
-        const double took = ms(sound.Now() - began);
-        player.SetWaitHook(nullptr);
-        sound.SetDriven(false);
+        const auto [code, took] = playDriven(player, wait);
         const std::string said = c.name + std::string(": took ") + std::to_string(took) + " ms";
         CHECK_SAYS(code == c.code && (c.code || player.Error() == 0), said + ", code " + std::to_string(code));
         if (c.code) {

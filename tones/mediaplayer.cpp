@@ -90,7 +90,10 @@ void TMediaPlayer::PreopenDevice()
     if (preopened)
         return;
     preopened = std::make_unique<DeviceThread>();
-    preopened->Start([](std::unique_ptr<WaveOut>& out, const PlayStop&) { openOutput(out, nullptr); });
+    preopened->Start([](std::unique_ptr<WaveOut>& out, const PlayStop&) {
+        openOutput(out, nullptr);
+        LoadToneReader();
+    });
 }
 
 void TMediaPlayer::Loaded()

@@ -122,5 +122,9 @@ private:
 // Both throw EMCIDeviceError with the cause.
 std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName);
 std::unique_ptr<WaveOut> OpenWaveOut();
+// Loads what reading a tone file needs, if the backend has anything to load,
+// so that the first key does not wait for it: called on the device's thread
+// while the window is made.
+void LoadToneReader();
 // The clock a play and its watcher are timed by: the machine's, or a test's.
 WaveOut::Clock::time_point DeviceNow();

@@ -37,10 +37,13 @@ private Q_SLOTS:
             QVERIFY2(field, name);
             QCOMPARE(field->objectName(), QString::fromLatin1(name));
         }
-        QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
         // The caption is the title before the window is ever shown.
         QVERIFY(!Widget(Form1)->isVisible());
         QCOMPARE(Widget(Form1)->windowTitle(), QStringLiteral("Pelorin"));
+        // The icon comes once the window has painted.
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Widget(Form1)));
+        QTRY_VERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
     }
 
     void everyKeyPlaysItsOwnFileToItsEnd()

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +23,44 @@ struct Fd {
     }
 };
 
+// libsndfile and the seven codec libraries it links are among the largest
+// a start would load, and only a tone needs them: they are loaded on the
+// device's thread while the window is made (LoadToneReader).
+struct Sndfile {
+    decltype(&sf_open_fd) openFd = nullptr;
+    decltype(&sf_strerror) strerror = nullptr;
+    decltype(&sf_readf_float) readfFloat = nullptr;
+    decltype(&sf_seek) seek = nullptr;
+    decltype(&sf_close) close = nullptr;
+    std::string missing; // why it could not be loaded; empty when it was
+};
+
+template <typename F>
+bool take(void* lib, const char* name, F& f)
+{
+    f = reinterpret_cast<F>(::dlsym(lib, name));
+    return f != nullptr;
+}
+
+// Loaded once, on the first call; a thread that calls meanwhile waits for it.
+const Sndfile& sndfile()
+{
+    static const Sndfile loaded = [] {
+        Sndfile f;
+        void* lib = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib || !take(lib, "sf_open_fd", f.openFd) || !take(lib, "sf_strerror", f.strerror) ||
+            !take(lib, "sf_readf_float", f.readfFloat) || !take(lib, "sf_seek", f.seek) ||
+            !take(lib, "sf_close", f.close)) {
+            const char* why = ::dlerror();
+            f.missing = why ? why : "libsndfile.so.1 cannot be loaded";
+        }
+        return f;
+    }();
+    return loaded;
+}
+
 struct SndfileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
+    void operator()(SNDFILE* f) const { sndfile().close(f); }
 };
 
 class SndfileSource final : public ToneSource {
@@ -45,17 +82,20 @@ public:
             throw EMCIDeviceError(mciNotRegularFile, fileName);
         ::fcntl(fd_.fd, F_SETFL, ::fcntl(fd_.fd, F_GETFL) & ~O_NONBLOCK);
 
-        file_.reset(sf_open_fd(fd_.fd, SFM_READ, &info_, SF_FALSE));
+        const Sndfile& sf = sndfile();
+        if (!sf.missing.empty())
+            throw EMCIDeviceError(mciFileOpenFailed, fileName, sf.missing);
+        file_.reset(sf.openFd(fd_.fd, SFM_READ, &info_, SF_FALSE));
         if (!file_)
-            throw EMCIDeviceError(mciNotSoundFile, fileName, sf_strerror(nullptr));
+            throw EMCIDeviceError(mciNotSoundFile, fileName, sf.strerror(nullptr));
         if (info_.channels < 1 || info_.samplerate < 1)
             throw EMCIDeviceError(mciNotSoundFile, fileName, "no channels or no sample rate");
     }
 
     int Channels() const override { return info_.channels; }
     int Rate() const override { return info_.samplerate; }
-    long Read(float* buffer, long frames) override { return static_cast<long>(sf_readf_float(file_.get(), buffer, frames)); }
-    void Rewind() override { sf_seek(file_.get(), 0, SEEK_SET); }
+    long Read(float* buffer, long frames) override { return static_cast<long>(sndfile().readfFloat(file_.get(), buffer, frames)); }
+    void Rewind() override { sndfile().seek(file_.get(), 0, SEEK_SET); }
 
 private:
     Fd fd_; // outlives file_, which reads through it
@@ -68,4 +108,9 @@ private:
 std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName)
 {
     return std::make_unique<SndfileSource>(fileName);
+}
+
+void LoadToneReader()
+{
+    sndfile(); // what failed, the first tone says
 }

@@ -307,6 +307,8 @@ std::vector<std::string> ScriptedSound::Calls()
     return calls_;
 }
 
+void LoadToneReader() {}
+
 std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName)
 {
     ScriptedSound& sound = ScriptedSound::Get();

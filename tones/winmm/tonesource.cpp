@@ -301,3 +301,5 @@ std::unique_ptr<ToneSource> OpenToneSource(const std::string& fileName)
 {
     return std::make_unique<WinmmSource>(fileName);
 }
+
+void LoadToneReader() {} // what a tone needs is in the system's own DLLs, loaded with the program

@@ -21,8 +21,20 @@
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
+
+void GiveProgramIcon()
+{
+    static bool given = false;
+    if (std::exchange(given, true))
+        return;
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/pelorin-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+}
 
 namespace {
 
@@ -56,10 +68,6 @@ public:
     QtToolkit(int& argc, char** argv) : qt_(argc, argv)
     {
         start_.Done();
-        QIcon icon;
-        for (const int size : {16, 32, 48, 64, 128, 256})
-            icon.addFile(QStringLiteral(":/icons/pelorin-%1.png").arg(size), QSize(size, size));
-        QApplication::setWindowIcon(icon);
         // Lets the desktop match the window to its menu entry and icon.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.pelorin.Pelorin"));
         InstallAccessibleInterfaces();
@@ -119,6 +127,7 @@ public:
     void ShowBox(const TForm* owner, const std::string& caption, const std::string& text) override
     {
         QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : Widget(owner);
+        GiveProgramIcon();
         QMessageBox box(QMessageBox::Critical, QText(caption), QText(text), QMessageBox::Ok, parent);
         box.setObjectName(QStringLiteral("ErrorBox"));
         // A screen reader reads the message when the box appears; it names the icon.

@@ -11,6 +11,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -73,6 +76,13 @@ void QtForm::closeEvent(QCloseEvent* event)
     // The window is hidden by the rules, never closed by Qt.
     event->ignore();
     form_.CloseBoxClicked();
+}
+
+void QtForm::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!std::exchange(painted_, true))
+        QTimer::singleShot(0, this, &GiveProgramIcon);
 }
 
 void QtForm::keyPressEvent(QKeyEvent* event)

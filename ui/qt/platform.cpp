@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <utility>
 #include <vector>
 
@@ -26,19 +27,54 @@ void noteGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint3
 
 void noteGlobalGone(void*, wl_registry*, uint32_t) {}
 
+// The Wayland client library, loaded only for the question below: a start
+// under X needs none of it.
+struct WaylandClient {
+    decltype(&wl_display_connect) connect = nullptr;
+    decltype(&wl_display_roundtrip) roundtrip = nullptr;
+    decltype(&wl_display_disconnect) disconnect = nullptr;
+    decltype(&wl_proxy_marshal_flags) marshalFlags = nullptr;
+    decltype(&wl_proxy_get_version) version = nullptr;
+    decltype(&wl_proxy_add_listener) addListener = nullptr;
+    decltype(&wl_proxy_destroy) destroy = nullptr;
+    const wl_interface* registryInterface = nullptr;
+
+    bool Load()
+    {
+        void* lib = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+        return lib && take(lib, "wl_display_connect", connect) && take(lib, "wl_display_roundtrip", roundtrip) &&
+            take(lib, "wl_display_disconnect", disconnect) && take(lib, "wl_proxy_marshal_flags", marshalFlags) &&
+            take(lib, "wl_proxy_get_version", version) && take(lib, "wl_proxy_add_listener", addListener) &&
+            take(lib, "wl_proxy_destroy", destroy) && take(lib, "wl_registry_interface", registryInterface);
+    }
+
+private:
+    template <typename T>
+    static bool take(void* lib, const char* name, T& to)
+    {
+        to = reinterpret_cast<T>(::dlsym(lib, name));
+        return to != nullptr;
+    }
+};
+
 // True when there is a compositor and it draws no frames.
 bool compositorLeavesFramesToClients()
 {
-    wl_display* display = wl_display_connect(nullptr);
+    WaylandClient wl;
+    if (!wl.Load())
+        return false;
+    wl_display* display = wl.connect(nullptr);
     if (!display)
         return false;
     bool frames = false;
     static constexpr wl_registry_listener listener{noteGlobal, noteGlobalGone};
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, &frames);
-    const bool answered = wl_display_roundtrip(display) >= 0;
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
+    auto* asProxy = reinterpret_cast<wl_proxy*>(display);
+    wl_proxy* registry =
+        wl.marshalFlags(asProxy, WL_DISPLAY_GET_REGISTRY, wl.registryInterface, wl.version(asProxy), 0, nullptr);
+    wl.addListener(registry, reinterpret_cast<void (**)(void)>(const_cast<wl_registry_listener*>(&listener)), &frames);
+    const bool answered = wl.roundtrip(display) >= 0;
+    wl.destroy(registry);
+    wl.disconnect(display);
     return answered && !frames;
 }
 

@@ -27,15 +27,70 @@ mb() { awk "BEGIN {printf \"%.1f\", $(m "$@")/1024}"; }
 # them beyond the files' own (ms), one line per gap.
 added_gaps() { "$tonespans" "$1" | awk -v own=$silence_ms 'NR > 1 {print $1 - prev - own} {prev = $2}'; }
 
+# What a row says of the measurements a bound ended, by the name of the
+# figure they were left out of (bounded, cuts_said).
+declare -A cuts=()
+
+# bounded NAME COMMAND...: runs COMMAND, its output discarded; if a bound
+# ended it (status 124 or 137: timeout's, or tones_end's), notes what the row
+# of NAME says of it in cuts and fails: tones_end's words, else that it hung.
+bounded() {
+  local name=$1 t0=${EPOCHREALTIME//[!0-9]/} status=0
+  shift
+  not_ended=
+  "$@" >/dev/null || status=$?
+  [ $status = 124 ] || [ $status = 137 ] || return 0
+  cuts[$name]+="${not_ended:-hung, ended after $(((${EPOCHREALTIME//[!0-9]/} - t0) / 1000000)) s}"$'\n'
+  return 1
+}
+
+# cuts_said NAME: " (WHAT[ ×N]; ...)" of cuts[NAME], or nothing.
+cuts_said() {
+  [ -n "${cuts[$1]:-}" ] || return 0
+  echo " ($(sort <<<"${cuts[$1]%$'\n'}" | uniq -c | awk '{n = $1; sub(/^ *[0-9]+ /, ""); printf "%s%s%s", sep, $0, (n > 1 ? " ×" n : ""); sep = "; "}'))"
+}
+
+# tones_end COUNT MS: waits until the recording under way (REC_FILE) shows
+# that what was started at the call, COUNT tones lasting MS ms in all, has
+# ended: COUNT tones heard (tonespans) and 0.5 s of silence after them, or
+# 5 s without a new tone (some went missing). The bound is 3 × MS + 10 s:
+# once it passes, says so in not_ended and returns 124.
+tones_end() {
+  local count=$1 bound_us=$((($2 * 3 + 10000) * 1000)) t0=${EPOCHREALTIME//[!0-9]/} since recorded last spans
+  since=$(((t0 - REC_SINCE) / 1000)) # the call, in the recording's ms
+  while sleep 0.3; do
+    recorded=$(($(stat -c %s "$REC_FILE") * 10 / 441))
+    mapfile -t spans < <("$tonespans" "$REC_FILE")
+    last=$since
+    [ ${#spans[@]} = 0 ] || [ "${spans[-1]#* }" -lt "$since" ] || last=${spans[-1]#* }
+    [ ${#spans[@]} -lt "$count" ] || [ $((recorded - last)) -lt 500 ] || return 0
+    [ $((recorded - last)) -lt 5000 ] || return 0
+    if [ $((${EPOCHREALTIME//[!0-9]/} - t0)) -ge $bound_us ]; then
+      not_ended="did not end within $((bound_us / 1000000)) s"
+      return 124
+    fi
+  done
+}
+
+# recorded FILE NAME COMMAND...: records into FILE while COMMAND runs
+# (bounded, under NAME); fails if a bound ended it.
+recorded() {
+  local ended=0
+  start_recording "$1"
+  bounded "${@:2}" || ended=1
+  stop_recording
+  return $ended
+}
+
 # gap_of ARRAY COMMAND...: records while COMMAND plays the sixteen tones and
-# adds the median of their added gaps to ARRAY; where an array `lengths` is
-# declared, each tone's length at the sink (ms) goes into it too.
+# adds the median of their added gaps to ARRAY (unless a bound ended it:
+# bounded); where an array `lengths` is declared, each tone's length at the
+# sink (ms) goes into it too.
 gap_of() {
   local -n gaps=$1
+  local name=$1
   shift
-  start_recording "$work/gap.raw"
-  "$@" >/dev/null || true # a reference that was ended shows in its figure
-  stop_recording
+  recorded "$work/gap.raw" "$name" "$@" || return 0
   gaps+=("$(added_gaps "$work/gap.raw" | median)")
   if [ "${1:-}" = dial ] && declare -p lengths >/dev/null 2>&1; then
     local spans
@@ -53,28 +108,34 @@ start_dial() {
   click_at "$wid" $dial_box
   xdotool type "${2:-$all_keys}"
 }
-# dial: Enter in the dial box, and the wait for the dial's end (DIAL_WAIT_S, default 3.2).
-dial() { xdotool key Return; sleep "${DIAL_WAIT_S:-3.2}"; }
+# dial [COUNT MS]: Enter in the dial box, and the wait for the dial's end, of
+# COUNT keys lasting MS ms (default the sixteen), in the recording under way.
+dial() { xdotool key Return; tones_end "${1:-16}" "${2:-$((16 * (tone_ms + silence_ms)))}"; }
 
 # key_minus_cold ARRAY COMMAND...: RUNS times, COMMAND playing 5.WAV cold and
 # then key 5 pressed (Return through XTest, sent by a process already running)
 # in one recording. Both are timed from the recorder's start, whose own delay
 # is unknown but the same for both, so only their difference goes into ARRAY
-# (ms; below 0: the key is heard sooner). Leaves the focus on key 5.
+# (ms; below 0: the key is heard sooner). A run in which either is not
+# found, or a bound ended (bounded), is left out. Leaves the focus on key 5.
 key_minus_cold() {
   local -n diffs=$1
+  local name=$1 r t_rec t_cold t_key onsets
   shift
-  local r t_rec t_cold t_key onsets
   click_at "$wid" ${key_at[5]}
   sleep 0.5
   coproc PRESS { "$BUILD/bench/keypress" Return; }
   for ((r = 0; r < RUNS; r++)); do
     t_rec=$(now_ns)
     start_recording "$work/lat.raw"
-    t_cold=$(now_ns); "$@" >/dev/null || true; sleep 0.5
-    echo >&"${PRESS[1]}"; read -r t_key <&"${PRESS[0]}"; sleep 0.6
+    t_cold=$(now_ns)
+    bounded "$name" "$@" || { stop_recording; continue; }
+    sleep 0.5
+    echo >&"${PRESS[1]}"; read -r t_key <&"${PRESS[0]}"
+    bounded "$name" tones_end 2 $((2 * (tone_ms + silence_ms))) || { stop_recording; continue; }
     stop_recording
     mapfile -t onsets < <("$tonespans" "$work/lat.raw" | awk '{print $1}')
+    [ ${#onsets[@]} -ge 2 ] || continue
     diffs+=("$(( (onsets[1] - (t_key - t_rec) / 1000000) - (onsets[0] - (t_cold - t_rec) / 1000000) ))")
   done
   stop_pid "$PRESS_PID"
@@ -85,10 +146,10 @@ key_minus_cold() {
 # already running 5 ms stream (audio-server.sh play), both in one recording.
 # The tone's onset minus the click's, less those 150 ms, goes into ARRAY (ms):
 # how much later than that stream the key is heard. A run in which either is
-# not found is left out.
+# not found, or whose bound passed (bounded), is left out.
 key_minus_click() {
   local -n clicks=$1
-  local r pacat diff
+  local name=$1 r pacat diff
   mkfifo "$work/click.fifo"
   "$(dirname "${BASH_SOURCE[0]}")/../tests/support/audio-server.sh" play "$PELORIN_AUDIO_DIR" <"$work/click.fifo" &
   pacat=$!
@@ -96,7 +157,8 @@ key_minus_click() {
   sleep 0.5
   for ((r = 0; r < RUNS; r++)); do
     start_recording "$work/abs.raw"
-    echo >&"${PRESS[1]}"; read -r _ <&"${PRESS[0]}"; sleep 0.5
+    echo >&"${PRESS[1]}"; read -r _ <&"${PRESS[0]}"
+    bounded "$name" tones_end 2 $((2 * (tone_ms + silence_ms))) || { stop_recording; continue; }
     stop_recording
     # The click lasts 20 ms, the tone 100 ms.
     diff=$("$tonespans" "$work/abs.raw" |
@@ -111,18 +173,31 @@ key_minus_click() {
 # TITLE being mapped, and the process's peak memory after SETTLE_S seconds.
 # STARTUP_WAIT_S: how long to wait for the window (default 10).
 startup() {
-  local title=$1 t0 mapped pid rss
+  local title=$1 t0 mapped pid rss waiter
   shift
   coproc WAIT { "$BUILD/bench/waitmap" "$title" "${STARTUP_WAIT_S:-10}"; }
+  waiter=$WAIT_PID # bash forgets it once the watcher has ended
   read -r _ <&"${WAIT[0]}"
   t0=$(now_ns)
   (cd "$tones" && exec "$@") >/dev/null 2>&1 & pid=$!
   read -r mapped <&"${WAIT[0]}" || mapped=$t0
-  wait "$WAIT_PID" 2>/dev/null || true
-  sleep "${SETTLE_S:-0.5}"
+  wait "$waiter" 2>/dev/null || true
+  until_ok "${SETTLE_S:-10}" settled "$pid" || true
   rss=$(awk '/^VmHWM/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0)
   stop_pid "$pid"
-  echo "$(( (mapped - t0) / 1000000 )) $rss"
+  awk -v ns=$((mapped - t0)) 'BEGIN {printf "%.1f", ns / 1e6}'
+  echo " $rss"
+}
+
+# settled PID: whether the process's threads, all together, have run for
+# less than 1 ms in the last 0.2 s: its start is over (what it loads after
+# its window maps, it has loaded), or the process has ended.
+settled() {
+  local before after
+  before=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}')
+  sleep 0.2
+  after=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}')
+  [ "$((after - before))" -lt 1000000 ]
 }
 
 # dials_counted OURS REFERENCE DIALS LOOPS COMMAND...: with LOOPS busy loops
@@ -130,21 +205,20 @@ startup() {
 # start_dial, Enter in the dial box) and COMMAND playing the sixteen files,
 # in turn, each in a recording of its own. Into the variables OURS and
 # REFERENCE go count_tones' figures of all their tones added up, and then
-# how many dials were heard exactly as the sixteen keys.
+# how many dials were heard exactly as the sixteen keys; a dial a bound
+# ended is not counted but noted under their names (bounded).
 dials_counted() {
   local -n counted_ours=$1 counted_ref=$2
-  local dials=$3 loops=$4 dial_nr
+  local dials=$3 loops=$4 dial_nr ours_name=$1 ref_name=$2
   shift 4
   local -a ours_sums=(0 0 0 0 0) ref_sums=(0 0 0 0 0)
-  # heard_in WHO COMMAND...: counts what is heard while COMMAND runs into WHO.
+  # heard_in WHO NAME COMMAND...: counts what is heard while COMMAND runs
+  # into WHO's sums, a bound that ends it under NAME.
   heard_in() {
     local -n sums=$1
-    local who=${1%_sums} heard i figures
-    shift
-    start_recording "$work/load.raw"
-    sleep 1.5 # the recorder itself starts late on a busy machine
-    "$@" >/dev/null 2>&1 || true
-    stop_recording
+    local who=${1%_sums} name=$2 heard i figures
+    shift 2
+    recorded "$work/load.raw" "$name" "$@" 2>/dev/null || return 0
     heard=$(decoded "$work/load.raw")
     [ -n "${LOAD_LOG:-}" ] && echo "$who, $loops loops: $heard" >>"$LOAD_LOG"
     read -ra figures <<<"$(count_tones "$all_keys" "$heard")"
@@ -154,18 +228,18 @@ dials_counted() {
   click_at "$wid" $dial_box # Enter dials from there
   start_busy "$loops"
   for ((dial_nr = 0; dial_nr < dials; dial_nr++)); do
-    DIAL_WAIT_S=${LOAD_DIAL_WAIT_S:-5} heard_in ours_sums dial
-    heard_in ref_sums "$@"
+    heard_in ours_sums "$ours_name" dial
+    heard_in ref_sums "$ref_name" "$@"
   done
   stop_busy
   counted_ours="${ours_sums[*]}" counted_ref="${ref_sums[*]}"
 }
 
-# dials_said "EXACT LOST SPLIT EXTRA DIALS" DIALS: how a row says dials_counted's figures.
+# dials_said NAME DIALS: how a row says dials_counted's figures in the variable NAME.
 dials_said() {
   local figures
-  read -ra figures <<<"$1"
-  echo "${figures[4]} of $2 dials exact ($(tones_said "${figures[*]:0:4}"))"
+  read -ra figures <<<"${!1}"
+  echo "${figures[4]} of $2 dials exact ($(tones_said "${figures[*]:0:4}"))$(cuts_said "$1")"
 }
 
 # count_tones KEYS HEARD -> "EXACT LOST SPLIT EXTRA": of the tones played as
@@ -184,32 +258,37 @@ count_tones() {
 
 # long_dial_under_load OURS REFERENCE: with LONG_LOOPS (default 4) busy loops
 # on the run's cores, the keypad dials LONG_KEYS (default 1000) keys of 40 ms
-# tones with 30 ms of silence, then aplay plays the same files in turn in one
-# process, each in a recording of its own; count_tones of each goes into the
-# variables OURS and REFERENCE.
+# tones with 30 ms of silence, to its end, then aplay plays the same files in
+# turn in one process, to its exit, each in a recording of its own. What the
+# row says of each goes into the variables OURS and REFERENCE (long_said),
+# nothing if a bound ended it (bounded, under their names).
 long_dial_under_load() {
-  local -n counted_long=$1 counted_long_ref=$2
+  local -n said_long=$1 said_long_ref=$2
   local short=$work/short keys= played=() i n=${LONG_KEYS:-1000}
   "$BUILD/tool/pelorin-tones" make "$short" --tone-ms 40 --silence-ms 30 >/dev/null
   for ((i = 0; i < n; i++)); do
     keys+=${all_keys:i % ${#all_keys}:1}
     played+=("${files[i % ${#files[@]}]}")
   done
-  start_dial "$short" "$keys"
-  start_busy "${LONG_LOOPS:-4}"
-  start_recording "$work/long.raw"
-  xdotool key Return
-  sleep "$(( n * 70 / 1000 + 3 ))"
-  stop_recording
-  counted_long=$(count_tones "$keys" "$(decoded "$work/long.raw")")
-  kill "$APP_PID"; wait_exit "$APP_PID"
-  start_recording "$work/long.raw"
   # aplay opens each file anew, about 100 ms a file more, and on PipeWire
   # under load now and then hangs in a drain: it is ended well after that.
-  (cd "$short" && timeout -k 3 $(( n * 250 / 1000 + 30 )) aplay -q "${played[@]}") >/dev/null 2>&1 || true
-  stop_recording
-  counted_long_ref=$(count_tones "$keys" "$(decoded "$work/long.raw")")
+  aplay_long() { (cd "$short" && timeout -k 3 $((n * 250 / 1000 + 30)) aplay -q "${played[@]}") 2>/dev/null; }
+  start_dial "$short" "$keys"
+  start_busy "${LONG_LOOPS:-4}"
+  said_long= said_long_ref=
+  if recorded "$work/long.raw" "$1" dial "$n" $((n * 70)); then said_long=$(long_said "$keys" "$work/long.raw"); fi
+  kill "$APP_PID"; wait_exit "$APP_PID"
+  if recorded "$work/long.raw" "$2" aplay_long; then said_long_ref=$(long_said "$keys" "$work/long.raw"); fi
   stop_busy
+}
+
+# long_said KEYS RECORDING: count_tones of KEYS in RECORDING as a row says
+# it, and how long the tones lasted there from the first one's start to the
+# last one's end, in all and per key.
+long_said() {
+  local spans
+  spans=$("$tonespans" "$2" | sed -n '1s/ .*//p;$s/.* //p' | paste -sd' ')
+  echo "$(tones_said "$(count_tones "$1" "$(decoded "$2")")"); $(awk -v n=${#1} '{d = $2 - $1; printf "%.1f s, %.1f ms a tone", d / 1000, d / n}' <<<"$spans")"
 }
 
 # tones_said "EXACT LOST SPLIT EXTRA": how a row says count_tones' figures.

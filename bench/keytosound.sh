@@ -78,6 +78,15 @@ click_at "$wid" ${key_at[5]}
 sleep 1.5
 for ((i = 0; i < N; i++)); do press rested; sleep 1.5; done
 for ((i = 0; i < N; i++)); do press lead; sleep 0.25; press warm; sleep 1.5; done
+# The recorder stops once the last press's tone has reached it, 10 s at most:
+# a tone that has not come by then counts as not heard.
+last_heard() {
+  local t0 on
+  t0=$(tail -n 1 "$work/presses" | grep -o 't0=[0-9]*' | cut -d= -f2)
+  on=$(grep '^onset' "$work/sink" | tail -n 1 | grep -o 't_render=[0-9]*' | cut -d= -f2)
+  [ -n "$t0" ] && [ -n "$on" ] && [ "$on" -ge "$t0" ]
+}
+until_ok 10 last_heard || true
 stop_pid "$APP_PID"
 stop_pid "$rec"
 

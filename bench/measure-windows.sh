@@ -10,13 +10,13 @@ quick=0
 [ "${1:-}" = quick ] && quick=1
 wine_run=$(cd "$(dirname "$0")/../tests/windows" && pwd)/wine-run.sh
 
-# The reference: MCI open, play wait and close of each file named, in one process.
-mci() { (cd "$tones" && "$wine_run" "$WINBUILD/bench/windows/mciplay.exe" "$@") >/dev/null 2>&1; }
+# The reference: MCI open, play wait and close of each file named, in one
+# process, ended after 15 s as aplay is on Linux.
+mci() { (cd "$tones" && timeout -k 3 15 "$wine_run" "$WINBUILD/bench/windows/mciplay.exe" "$@") >/dev/null 2>&1; }
 # The warm-up start: the first program of a prefix pays for setting it up.
 mci 5.WAV || true
 
 declare -a ours mci_gap key_minus_mci
-DIAL_WAIT_S=4
 start_dial
 for ((r = 0; r < RUNS; r++)); do
   gap_of ours dial
@@ -34,14 +34,14 @@ stop_pid "$APP_PID"
 
 # Start-up to the window being mapped, and the peak memory of the process.
 # Wine starts slower than a native program: more time for the window, and
-# for the process to settle before its memory is read.
-STARTUP_WAIT_S=20 SETTLE_S=1
+# for the process to settle (its start over) before its memory is read.
+STARTUP_WAIT_S=20 SETTLE_S=20
 # The references: the keypad's window and wave device the plain way, with the
 # keypad's common controls and with user32's classic ones, and a bare window.
 # Under Wine a start varies by ±20 ms from one to the next: three times as many
-# starts as other runs, taken in turn.
+# starts as other runs, at least 15, taken in turn.
 declare -a ours_start ours_rss ref_start ref_rss classic_start classic_rss bare_start bare_rss
-starts=$((3 * RUNS))
+starts=$((3 * RUNS > 15 ? 3 * RUNS : 15))
 [ $quick = 1 ] && starts=1
 for ((r = 0; r < starts; r++)); do
   read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
@@ -53,14 +53,14 @@ size=$(stat -c %s "$EXE32")
 
 key_rows=
 [ $quick = 1 ] || key_rows="
-| Key to sound, minus a cold MCI play's start to sound (ms) | $(m "${key_minus_mci[@]}") | the MCI reference started cold: 0 | below 0 |
-| Key to sound, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}") | the click: 0 | ≤ 20 |
-| Dials of 16 keys heard exactly, quiet | $(dials_said "$quiet_ours" "${COUNT_DIALS:-16}") | MCI, in turn: $(dials_said "$quiet_mci" "${COUNT_DIALS:-16}") | all |
-| Dials of 16 keys heard exactly, under load (${COUNT_LOOPS:-4} busy loops) | $(dials_said "$load_ours" "${COUNT_DIALS:-16}") | MCI, in turn: $(dials_said "$load_mci" "${COUNT_DIALS:-16}") | all |"
+| Key to sound, minus a cold MCI play's start to sound (ms) | $(m "${key_minus_mci[@]}")$(cuts_said key_minus_mci) | the MCI reference started cold: 0 | below 0 |
+| Key to sound, absolute, against a click sent at the press into a running 5 ms stream (ms) | $(m "${key_minus_click[@]}")$(cuts_said key_minus_click) | the click: 0 | ≤ 20 |
+| Dials of 16 keys heard exactly, quiet | $(dials_said quiet_ours "${COUNT_DIALS:-16}") | MCI, in turn: $(dials_said quiet_mci "${COUNT_DIALS:-16}") | all |
+| Dials of 16 keys heard exactly, under load (${COUNT_LOOPS:-4} busy loops) | $(dials_said load_ours "${COUNT_DIALS:-16}") | MCI, in turn: $(dials_said load_mci "${COUNT_DIALS:-16}") | all |"
 cat <<TABLE
 | Figure (Windows, under Wine) | Pelorin | Reference | Goal |
 |---|---|---|---|
-| Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}") | MCI open, play wait, close per file, one process: $(m "${mci_gap[@]}") | ≤ ¼ of the reference, ≤ 5 |$key_rows
+| Added gap between tones of a 16-key dial (ms) | $(m "${ours[@]}")$(cuts_said ours) | MCI open, play wait, close per file, one process: $(m "${mci_gap[@]}")$(cuts_said mci_gap) | ≤ ¼ of the reference, ≤ 5 |$key_rows
 | Start-up, process start to window mapped (ms) | $(m "${ours_start[@]}") | Win32 window with the same controls (common controls 6) and the wave device opened: $(m "${ref_start[@]}"); the same with user32's classic controls: $(m "${classic_start[@]}"); a bare Win32 window: $(m "${bare_start[@]}") | within 10 % of the first |
 | Peak memory of the process (MB) | $(mb "${ours_rss[@]}") | Win32 window with the same controls (common controls 6) and the wave device opened: $(mb "${ref_rss[@]}"); the same with user32's classic controls: $(mb "${classic_rss[@]}"); a bare Win32 window: $(mb "${bare_rss[@]}") | within 10 % of the first |
 | Size of pelorin.exe (32-bit), stripped (KB) | $((size / 1024)) | | under 2048 |

@@ -25,7 +25,7 @@ lengths_row() {
   echo "| Tone lengths at the sink in those dials, shortest-longest (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |"
 }
 long_row() {
-  echo "| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route | $(tones_said "$long_ours") | aplay, one process, in turn: $(tones_said "$long_aplay") | all exact |"
+  echo "| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route, heard; its length from the first tone's start to the last one's end | $long_ours$(cuts_said long_ours) | aplay, one process, in turn: $long_aplay$(cuts_said long_aplay) | all exact, 70 ms a tone |"
 }
 
 if [ "$part" = long ]; then
@@ -42,7 +42,7 @@ if [ "$part" = quick ]; then
   cat <<ROWS
 | Figure | Pelorin | Reference | Goal |
 |---|---|---|---|
-| Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}") | | ≤ 1 |
+| Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}")$(cuts_said ours) | | ≤ 1 |
 $(lengths_row)
 $(abs_row)
 
@@ -54,14 +54,15 @@ fi
 # The references: aplay of the sixteen files in one process, and one aplay
 # per file, each ended after 15 s: PipeWire's plugin now and then hangs aplay
 # in its drain (seen on a quiet machine too), and the benchmark must end.
+# aplay_each fails as the last aplay that failed.
 aplay_all() { (cd "$tones" && timeout -k 3 15 aplay -q "${files[@]}"); }
-aplay_each() { (cd "$tones" && for f in "${files[@]}"; do timeout -k 3 15 aplay -q "$f"; done); }
+aplay_each() { (cd "$tones" && s=0 && for f in "${files[@]}"; do timeout -k 3 15 aplay -q "$f" || s=$?; done && exit $s); }
 
 declare -a ours=() lengths=() one_aplay=() per_file=() key_minus_aplay=()
 start_dial
 # Idle: 30 s before the first key, then 30 s after a dial has ended.
 read -r before_ms before_sw < <(cost_over "$APP_PID" "${IDLE_S:-30}")
-dial
+recorded "$work/idle.raw" idle dial || true
 sleep 2.5 # the device rests 2 s after its last tone
 read -r after_ms after_sw < <(cost_over "$APP_PID" "${IDLE_S:-30}")
 for ((r = 0; r < RUNS; r++)); do
@@ -79,13 +80,13 @@ abs=$(key_to_sound)
 
 sound_rows() {
   cat <<ROWS
-| Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}") | aplay, one process: $(m "${one_aplay[@]}"); one aplay per file: $(m "${per_file[@]}") | ≤ 1 |
+| Added gap between tones of a 16-key dial, on $route (ms) | $(m "${ours[@]}")$(cuts_said ours) | aplay, one process: $(m "${one_aplay[@]}")$(cuts_said one_aplay); one aplay per file: $(m "${per_file[@]}")$(cuts_said per_file) | ≤ 1 |
 $(lengths_row)
 $(abs_row)
-| Key to sound on $route, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}") | a cold aplay of the same file: 0 | below 0 |
-| Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $(dials_said "$load_ours" "${LOAD_DIALS:-10}") | aplay, one process, in turn: $(dials_said "$load_aplay" "${LOAD_DIALS:-10}") | all |
+| Key to sound on $route, minus a cold aplay's start to sound (ms) | $(m "${key_minus_aplay[@]}")$(cuts_said key_minus_aplay) | a cold aplay of the same file: 0 | below 0 |
+| Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $(dials_said load_ours "${LOAD_DIALS:-10}") | aplay, one process, in turn: $(dials_said load_aplay "${LOAD_DIALS:-10}") | all |
 $(long_row)
-| Idle from 2 s after a dial, on $route: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
+| Idle from 2 s after a dial, on $route: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw$(cuts_said idle) | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
 ROWS
 }
 if [ "$part" = sound ]; then
@@ -93,9 +94,12 @@ if [ "$part" = sound ]; then
   exit 0
 fi
 
-# Start-up to the window being mapped, and peak memory.
+# Start-up to the window being mapped, and peak memory once the start is
+# over: at least 15 starts of each program, taken in turn, so that no one
+# cold start decides a median.
 declare -a ours_start ours_rss min_start min_rss label_start label_rss ref_start ref_rss
-for ((r = 0; r < RUNS; r++)); do
+starts=$((RUNS > 15 ? RUNS : 15))
+for ((r = 0; r < starts; r++)); do
   read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
   read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow"); min_start+=("$ms"); min_rss+=("$kb")
   read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow" --label); label_start+=("$ms"); label_rss+=("$kb")
@@ -111,11 +115,11 @@ cat <<TABLE
 |---|---|---|---|
 $(sound_rows)
 $(cat "${SOUND_ROWS:-/dev/null}")
-| Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | Qt 6 window with the same controls and ALSA opened: $(m "${ref_start[@]}"); minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 10 % of the first |
+| Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | Qt 6 window with the same controls and ALSA opened: $(m "${ref_start[@]}"); minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 5 % of the first |
 | Peak RSS (MB) | $(mb "${ours_rss[@]}") | Qt 6 window with the same controls and ALSA opened: $(mb "${ref_rss[@]}"); minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % of the first |
 | Dial of 10^4 / 10^5 / 10^6 characters, no key (ms) | $(dial 10000 0) / $(dial 100000 0) / $(dial 1000000 0) | growth 10^4 → 10^6 should be about ×100 (linear) | |
 | Same with 20 keys spread through, beyond the tones (ms) | $(dial 10000 20) / $(dial 100000 20) / $(dial 1000000 20) | | |
 
-Median of $RUNS runs (long dials: 3). Tone files: ${tone_ms} ms of tone, ${silence_ms} ms of silence.
+Median of $RUNS runs (start-up and peak RSS: $starts starts of each program, in turn; long dials: 3). Tone files: ${tone_ms} ms of tone, ${silence_ms} ms of silence.
 Recorder: at 22050 Hz with a fixed latency (parec 5 ms, pw-record 20 ms), which quantises the gaps; key to sound by the sink's own clock (bench/latency/); a private null sink on each server (PulseAudio $(pulseaudio --version | awk '{print $2}') with norewinds=1; PipeWire $(pipewire --version | sed -n 's/^Linked with libpipewire \([0-9.]*\).*/\1/p') with WirePlumber and its pulse server).
 TABLE

@@ -44,6 +44,14 @@ bounded() {
   return 1
 }
 
+# with_cuts TEXT NAME: TEXT, then cuts_said NAME; with no TEXT (no figure
+# was left), what ended them alone.
+with_cuts() {
+  local cut
+  cut=$(cuts_said "$2")
+  if [ -n "$1" ]; then echo "$1$cut"; else cut=${cut# (}; echo "${cut%)}"; fi
+}
+
 # cuts_said NAME: " (WHAT[ ×N]; ...)" of cuts[NAME], or nothing.
 cuts_said() {
   [ -n "${cuts[$1]:-}" ] || return 0

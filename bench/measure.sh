@@ -25,7 +25,7 @@ lengths_row() {
   echo "| Tone lengths at the sink in those dials, shortest-longest (ms) | $(printf '%s\n' "${lengths[@]}" | sort -n | sed -n '1p;$p' | paste -sd-) | the files' tone: $tone_ms | within 1 of it |"
 }
 long_row() {
-  echo "| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route, heard; its length from the first tone's start to the last one's end | $long_ours$(cuts_said long_ours) | aplay, one process, in turn: $long_aplay$(cuts_said long_aplay) | all exact, 70 ms a tone |"
+  echo "| Tones of a ${LONG_KEYS:-1000}-key dial (40 ms tones, 30 ms of silence) under load (${LONG_LOOPS:-4} busy loops), on $route, heard; its length from the first tone's start to the last one's end | $(with_cuts "$long_ours" long_ours) | aplay, one process, in turn: $(with_cuts "$long_aplay" long_aplay) | all exact, 70 ms a tone |"
 }
 
 if [ "$part" = long ]; then
@@ -77,6 +77,17 @@ dials_counted load_ours load_aplay "${LOAD_DIALS:-10}" "${LOAD_LOOPS:-32}" aplay
 kill "$APP_PID"; wait_exit "$APP_PID"
 long_dial_under_load long_ours long_aplay
 abs=$(key_to_sound)
+# Start-up to the window being mapped, and peak memory once the start is
+# over, on this route: at least 15 starts of each program, taken in turn, so
+# that no one cold start decides a median.
+declare -a ours_start ours_rss min_start min_rss label_start label_rss ref_start ref_rss
+starts=$((RUNS > 15 ? RUNS : 15))
+for ((r = 0; r < starts; r++)); do
+  read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
+  read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow"); min_start+=("$ms"); min_rss+=("$kb")
+  read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow" --label); label_start+=("$ms"); label_rss+=("$kb")
+  read -r ms kb < <(startup Reference "$BUILD/bench/referencewindow"); ref_start+=("$ms"); ref_rss+=("$kb")
+done
 
 sound_rows() {
   cat <<ROWS
@@ -87,24 +98,14 @@ $(abs_row)
 | Dials of 16 keys heard exactly under load (${LOAD_LOOPS:-32} busy loops), on $route | $(dials_said load_ours "${LOAD_DIALS:-10}") | aplay, one process, in turn: $(dials_said load_aplay "${LOAD_DIALS:-10}") | all |
 $(long_row)
 | Idle from 2 s after a dial, on $route: CPU (ms), context switches in ${IDLE_S:-30} s | $after_ms, $after_sw$(cuts_said idle) | the keypad before its first key: $before_ms, $before_sw | ≤ 50, ≤ 60 |
+| Start-up, exec to window mapped, on $route (ms) | $(m "${ours_start[@]}") | Qt 6 window with the same controls and ALSA opened: $(m "${ref_start[@]}"); minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 5 % of the first |
+| Peak RSS, on $route (MB) | $(mb "${ours_rss[@]}") | Qt 6 window with the same controls and ALSA opened: $(mb "${ref_rss[@]}"); minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % of the first |
 ROWS
 }
 if [ "$part" = sound ]; then
   sound_rows
   exit 0
 fi
-
-# Start-up to the window being mapped, and peak memory once the start is
-# over: at least 15 starts of each program, taken in turn, so that no one
-# cold start decides a median.
-declare -a ours_start ours_rss min_start min_rss label_start label_rss ref_start ref_rss
-starts=$((RUNS > 15 ? RUNS : 15))
-for ((r = 0; r < starts; r++)); do
-  read -r ms kb < <(startup Pelorin "$PELORIN"); ours_start+=("$ms"); ours_rss+=("$kb")
-  read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow"); min_start+=("$ms"); min_rss+=("$kb")
-  read -r ms kb < <(startup Minimal "$BUILD/bench/minimalwindow" --label); label_start+=("$ms"); label_rss+=("$kb")
-  read -r ms kb < <(startup Reference "$BUILD/bench/referencewindow"); ref_start+=("$ms"); ref_rss+=("$kb")
-done
 
 # Long dials, in-process: the time beyond the tones' own length.
 dial_runs=$(cd "$tones" && for ((r = 0; r < 3; r++)); do QT_QPA_PLATFORM=offscreen "$BUILD/bench/dialbench" $((tone_ms + silence_ms)) 10000 100000 1000000; done)
@@ -115,8 +116,6 @@ cat <<TABLE
 |---|---|---|---|
 $(sound_rows)
 $(cat "${SOUND_ROWS:-/dev/null}")
-| Start-up, exec to window mapped (ms) | $(m "${ours_start[@]}") | Qt 6 window with the same controls and ALSA opened: $(m "${ref_start[@]}"); minimal Qt 6 window: $(m "${min_start[@]}"); the same with one label: $(m "${label_start[@]}") | within 5 % of the first |
-| Peak RSS (MB) | $(mb "${ours_rss[@]}") | Qt 6 window with the same controls and ALSA opened: $(mb "${ref_rss[@]}"); minimal Qt 6 window: $(mb "${min_rss[@]}"); the same with one label: $(mb "${label_rss[@]}") | within 10 % of the first |
 | Dial of 10^4 / 10^5 / 10^6 characters, no key (ms) | $(dial 10000 0) / $(dial 100000 0) / $(dial 1000000 0) | growth 10^4 → 10^6 should be about ×100 (linear) | |
 | Same with 20 keys spread through, beyond the tones (ms) | $(dial 10000 20) / $(dial 100000 20) / $(dial 1000000 20) | | |
 

@@ -1,5 +1,6 @@
 // Tone files are decoded with libsndfile, so every encoding it reads plays.
 
+#include "base/posix/library.h"
 #include "tones/mcierror.h"
 #include "tones/wavedevice.h"
 
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,22 +35,15 @@ struct Sndfile {
     std::string missing; // why it could not be loaded; empty when it was
 };
 
-template <typename F>
-bool take(void* lib, const char* name, F& f)
-{
-    f = reinterpret_cast<F>(::dlsym(lib, name));
-    return f != nullptr;
-}
-
 // Loaded once, on the first call; a thread that calls meanwhile waits for it.
 const Sndfile& sndfile()
 {
     static const Sndfile loaded = [] {
         Sndfile f;
         void* lib = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!lib || !take(lib, "sf_open_fd", f.openFd) || !take(lib, "sf_strerror", f.strerror) ||
-            !take(lib, "sf_readf_float", f.readfFloat) || !take(lib, "sf_seek", f.seek) ||
-            !take(lib, "sf_close", f.close)) {
+        if (!lib || !TakeSymbol(lib, "sf_open_fd", f.openFd) || !TakeSymbol(lib, "sf_strerror", f.strerror) ||
+            !TakeSymbol(lib, "sf_readf_float", f.readfFloat) || !TakeSymbol(lib, "sf_seek", f.seek) ||
+            !TakeSymbol(lib, "sf_close", f.close)) {
             const char* why = ::dlerror();
             f.missing = why ? why : "libsndfile.so.1 cannot be loaded";
         }

@@ -1,5 +1,6 @@
 #include "ui/qt/platform.h"
 
+#include "base/posix/library.h"
 #include "ui/application.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <utility>
 #include <vector>
 
@@ -42,18 +42,11 @@ struct WaylandClient {
     bool Load()
     {
         void* lib = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
-        return lib && take(lib, "wl_display_connect", connect) && take(lib, "wl_display_roundtrip", roundtrip) &&
-            take(lib, "wl_display_disconnect", disconnect) && take(lib, "wl_proxy_marshal_flags", marshalFlags) &&
-            take(lib, "wl_proxy_get_version", version) && take(lib, "wl_proxy_add_listener", addListener) &&
-            take(lib, "wl_proxy_destroy", destroy) && take(lib, "wl_registry_interface", registryInterface);
-    }
-
-private:
-    template <typename T>
-    static bool take(void* lib, const char* name, T& to)
-    {
-        to = reinterpret_cast<T>(::dlsym(lib, name));
-        return to != nullptr;
+        return lib && TakeSymbol(lib, "wl_display_connect", connect) &&
+            TakeSymbol(lib, "wl_display_roundtrip", roundtrip) && TakeSymbol(lib, "wl_display_disconnect", disconnect) &&
+            TakeSymbol(lib, "wl_proxy_marshal_flags", marshalFlags) && TakeSymbol(lib, "wl_proxy_get_version", version) &&
+            TakeSymbol(lib, "wl_proxy_add_listener", addListener) && TakeSymbol(lib, "wl_proxy_destroy", destroy) &&
+            TakeSymbol(lib, "wl_registry_interface", registryInterface);
     }
 };
 

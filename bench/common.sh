@@ -201,12 +201,13 @@ startup() {
 # less than 1 ms in the last 0.2 s: its start is over (what it loads after
 # its window maps, it has loaded), or the process has ended.
 settled() {
-  local before after
-  before=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}')
+  local before
+  before=$(ran_ns "$1")
   sleep 0.2
-  after=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}')
-  [ "$((after - before))" -lt 1000000 ]
+  [ "$(($(ran_ns "$1") - before))" -lt 1000000 ]
 }
+# ran_ns PID: how long all threads of PID have run (ns), 0 once it has ended.
+ran_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
 
 # dials_counted OURS REFERENCE DIALS LOOPS COMMAND...: with LOOPS busy loops
 # running (0: none), DIALS times the keypad's dial (the sixteen keys typed by

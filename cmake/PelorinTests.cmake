@@ -118,6 +118,9 @@ function(pelorin_add_test name)
     if(PELORIN_WIDGETS)
       list(APPEND environment PELORIN_LAYOUT=$<TARGET_FILE:layout-rects>) # where keys.sh clicks
     endif()
+    if(TARGET fake-input)
+      list(APPEND environment PELORIN_FAKE_INPUT=$<TARGET_FILE:fake-input>) # keys and clicks on KWin
+    endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" LABELS ${label} TIMEOUT ${timeout})
   endforeach()
 endfunction()

@@ -5,6 +5,12 @@
 #          stand-in for the system bus
 #   sway   sway, a wlroots compositor, run as nobody (it refuses root),
 #          without Xwayland: its programs are Wayland clients
+#   kwin   KDE Plasma's compositor, with its Xwayland and a private session
+#          bus; keys and clicks through its fake input (tests/support/
+#          fake-input, whose path PELORIN_FAKE_INPUT gives)
+#   kwin   KDE Plasma's compositor, with its Xwayland and a private session
+#          bus; keys through its fake input (tests/support/fake-input, whose
+#          path FAKE_INPUT gives)
 # Commands:
 #   desktop.sh start DIR NAME    starts it; writes DIR/desktop.env, the
 #                                variables a program of that session sees
@@ -54,7 +60,7 @@ start_gnome() {
   # through its start: it is then started once more, on fresh buses, since
   # what it started keeps its name on the old ones.
   for attempt in 1 2; do
-    start_buses
+    start_buses bus sysbus
     launch_shell && break
     echo "desktop: GNOME Shell did not start (attempt $attempt)" >&2; tail -n 20 "$dir/shell.log" >&2
     stop_shell
@@ -72,16 +78,21 @@ DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
 EOF
 }
 
-# start_buses: the session's two buses, anew.
+# start_buses BUS...: the session's buses (bus, and for GNOME sysbus), anew.
 start_buses() {
   local bus
-  for bus in bus sysbus; do
+  for bus in "$@"; do
     stop_pidfile "$dir/$bus.pid"
     rm -f "$dir/$bus"
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/$bus" >/dev/null 2>&1 &
     echo $! >"$dir/$bus.pid"
   done
-  until_ok 5 test -S "$dir/bus" -a -S "$dir/sysbus" || echo "desktop: the session's buses did not start" >&2
+  until_ok 5 buses_up "$@" || echo "desktop: the session's buses did not start" >&2
+}
+
+buses_up() {
+  local bus
+  for bus in "$@"; do test -S "$dir/$bus" || return 1; done
 }
 
 # stop_shell: the shell, and what it started (its Xwayland among them).
@@ -151,6 +162,74 @@ sway_up() {
   [ -n "$SWAYSOCK" ] && ls "$1"/wayland-[0-9] >/dev/null 2>&1 && SWAYSOCK=$SWAYSOCK swaymsg -t get_outputs >/dev/null 2>&1
 }
 
+# KWin's binary carries a file capability that a container may not grant, so
+# that exec fails: a plain copy of it runs. Its Xwayland takes any local
+# client, so the session has no XAUTHORITY.
+start_kwin() {
+  local runtime=${XDG_RUNTIME_DIR:-$dir/run} pid
+  mkdir -p "$runtime" && chmod 700 "$runtime"
+  # KWin's Xwayland refuses a socket folder that is not root's and open to all.
+  [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+  [ "$(stat -c %a:%U /tmp/.X11-unix)" = 1777:root ] || { echo "desktop: /tmp/.X11-unix is not root's, of mode 1777" >&2; return 1; }
+  cp /usr/bin/kwin_wayland "$dir/kwin_wayland" || return 1
+  start_buses bus
+  # Without the permission checks KWin takes pictures, fake input and scripts
+  # from any client, as it does from Plasma's own.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE \
+    KWIN_COMPOSE=O2 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
+    "$dir/kwin_wayland" --virtual --width 1024 --height 768 --xwayland --socket wayland-pelorin \
+    --no-lockscreen --no-global-shortcuts --no-kactivities >"$dir/kwin.log" 2>&1 &
+  pid=$!
+  echo $pid >"$dir/kwin.pid"
+  display=
+  # On two busy cores it may take tens of seconds, as GNOME Shell does.
+  if ! until_ok --while $pid 60 kwin_up $pid; then
+    echo "desktop: KWin did not start" >&2; tail -n 20 "$dir/kwin.log" >&2; return 1
+  fi
+  cat >"$dir/desktop.env" <<EOF
+XDG_SESSION_TYPE=wayland
+XDG_CURRENT_DESKTOP=KDE
+KDE_FULL_SESSION=true
+KDE_SESSION_VERSION=5
+XDG_RUNTIME_DIR=$runtime
+WAYLAND_DISPLAY=$runtime/wayland-pelorin
+DISPLAY=$display
+DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
+EOF
+}
+
+# kwin_up PID: KWin (PID) takes Wayland clients, its Xwayland X clients
+# (display; its PID in DIR/xwayland.pid) and it answers on its bus.
+kwin_up() {
+  local xwayland
+  xwayland=$(pgrep -P "$1" -x Xwayland) || return 1
+  echo "$xwayland" >"$dir/xwayland.pid"
+  display=$(tr '\0' '\n' <"/proc/$xwayland/cmdline" | grep -m 1 '^:[0-9]*$') &&
+    test -S "$runtime/wayland-pelorin" && DISPLAY=$display xdpyinfo >/dev/null 2>&1 &&
+    on_bus call --session --timeout 5 --dest org.kde.KWin --object-path /Scripting \
+      --method org.kde.kwin.Scripting.isScriptLoaded pelorin >/dev/null
+}
+
+# kwin_script SCRIPT: what SCRIPT (JavaScript of KWin's scripting) hands to
+# say(), one line of text. KWin's scripts print only to its log: each run
+# marks its lines there with a mark of its own.
+kwin_script() {
+  local mark=pelorin-$$-$RANDOM$RANDOM id said
+  printf 'function say(text) { print("%s " + text); }\n%s\n' "$mark" "$1" >"$dir/$mark.js"
+  id=$(on_bus call --session --timeout 10 --dest org.kde.KWin --object-path /Scripting \
+    --method org.kde.kwin.Scripting.loadScript "$dir/$mark.js" "$mark") || return 1
+  id=${id//[!0-9]/}
+  on_bus call --session --timeout 10 --dest org.kde.KWin --object-path "/$id" --method org.kde.kwin.Script.run >/dev/null &&
+    until_ok 10 grep -q "^js: $mark " "$dir/kwin.log"
+  said=$(sed -n "s/^js: $mark //p" "$dir/kwin.log" | head -n 1)
+  on_bus call --session --timeout 10 --dest org.kde.KWin --object-path /Scripting \
+    --method org.kde.kwin.Scripting.unloadScript "$mark" >/dev/null
+  rm -f "$dir/$mark.js"
+  [ -n "$said" ] || { echo "desktop: KWin's script said nothing" >&2; return 1; }
+  printf '%s\n' "$said"
+}
+
 gnome_windows() {
   shell_eval '(() => {
     const Meta = imports.gi.Meta;
@@ -189,6 +268,20 @@ print(json.dumps({"screen": rect(screen), "windows": [{
     "appClass": v.get("app_id") or v.get("window_properties", {}).get("class")} for v in views(tree)]}))'
 }
 
+# KWin titles a second window of one title "Pelorin <2>"; a Wayland window's
+# client area is its surface (an X window's is not told); a window KWin
+# leaves without its frame draws its own.
+kwin_windows() {
+  kwin_script '
+const rect = r => [r.x, r.y, r.width, r.height];
+say(JSON.stringify({ screen: rect(workspace.virtualScreenGeometry), windows: workspace.clientList()
+  .filter(w => /^Pelorin( <[0-9]+>)?$/.test(w.caption)).map(w => ({
+    frame: rect(w.frameGeometry), client: w.windowId === undefined ? rect(w.bufferGeometry) : null,
+    close: w.closeable, maximize: w.maximizable, resize: w.resizeable, ownFrame: w.noBorder,
+    modal: w.modal, transientFor: w.transientFor ? w.transientFor.caption : null,
+    x11: w.windowId !== undefined, appClass: w.resourceClass })) }));'
+}
+
 # wayland_input ARGS...: wtype, which may drop the first key of each call
 # while the window takes its new keyboard: a Shift goes first, with time to
 # take it. x_input ARGS...: xdotool on the session's X display.
@@ -208,9 +301,91 @@ wayland_keys() {
   done
 }
 
+# The key codes of Linux (evdev) that KWin's fake input takes, for xdotool's
+# key names and what type types, on KWin's US keyboard: each row of letters
+# or digits from its first code; the characters typed with Shift, by the key
+# that types them.
+declare -A evdev=([Escape]=1 [minus]=12 [-]=12 [equal]=13 [=]=13 [BackSpace]=14 [Tab]=15 [Return]=28
+  [ctrl]=29 [Control_L]=29 [shift]=42 [Shift_L]=42 [comma]=51 [,]=51 [period]=52 [.]=52 [slash]=53 [/]=53
+  [alt]=56 [Alt_L]=56 [space]=57 [' ']=57)
+declare -A evdev_rows=([2]=1234567890 [16]=qwertyuiop [30]=asdfghjkl [44]=zxcvbnm)
+declare -A shifted=(['*']=8 ['#']=3 ['+']='=' ['(']=9 [')']=0)
+for first in "${!evdev_rows[@]}"; do
+  row=${evdev_rows[$first]}
+  for ((i = 0; i < ${#row}; i++)); do evdev[${row:i:1}]=$((first + i)); done
+done
+
+# kwin_input STEP...: fake-input's steps on the session's Wayland display.
+kwin_input() {
+  [ -x "${PELORIN_FAKE_INPUT:-}" ] || { echo "desktop: no fake-input (PELORIN_FAKE_INPUT) to press keys on KWin" >&2; return 1; }
+  WAYLAND_DISPLAY=$(session WAYLAND_DISPLAY) "$PELORIN_FAKE_INPUT" -d 20 "$@"
+}
+
+# kwin_keys KEY...: xdotool's key names, with their modifiers (alt+e).
+kwin_keys() {
+  local key mods steps=() m i
+  for key in "$@"; do
+    mods=()
+    while [[ $key == *+* ]]; do mods+=("${key%%+*}"); key=${key#*+}; done
+    for m in "${mods[@]}" "$key"; do
+      [ -n "${evdev[$m]:-}" ] || { echo "desktop: no key code for '$m' on KWin" >&2; return 1; }
+    done
+    for m in "${mods[@]}"; do steps+=(press "${evdev[$m]}"); done
+    steps+=(press "${evdev[$key]}" release "${evdev[$key]}")
+    for ((i = ${#mods[@]} - 1; i >= 0; i--)); do steps+=(release "${evdev[${mods[i]}]}"); done
+  done
+  kwin_input "${steps[@]}"
+}
+
+# kwin_type TEXT: TEXT, a key for each character, with Shift where it needs it.
+kwin_type() {
+  local text=$1 c i keys=()
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    if [ -n "${shifted[$c]:-}" ]; then keys+=("shift+${shifted[$c]}")
+    elif [[ $c == [A-Z] ]]; then keys+=("shift+${c,}")
+    else keys+=("$c")
+    fi
+  done
+  kwin_keys "${keys[@]}"
+}
+
+# kwin_shot FILE: the screen at its own pixels (those of a scaled output),
+# as PNG. KWin hands its pictures through a pipe, which gdbus cannot pass.
+kwin_shot() {
+  /usr/bin/python3 -c '
+import os, struct, sys, zlib
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(sys.argv[1],
+    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+r, w = os.pipe()
+fds = Gio.UnixFDList.new_from_array([w])
+said, _ = bus.call_with_unix_fd_list_sync("org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2",
+    "org.kde.KWin.ScreenShot2", "CaptureWorkspace", GLib.Variant("(a{sv}h)", ({"native-resolution": GLib.Variant("b", True)}, 0)),
+    GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 20000, fds, None)
+del fds  # it holds the other end of the pipe, whose close ends the picture
+said = said.unpack()[0]
+with os.fdopen(r, "rb") as f:
+    data = f.read()
+width, height, stride = said["width"], said["height"], said["stride"]
+# QImage RGB32, ARGB32 and its premultiplied form: B, G, R, A in memory here
+if said.get("type") != "raw" or said["format"] not in (4, 5, 6) or len(data) < stride * height:
+    sys.exit("no picture: %s, %d bytes" % (said, len(data)))
+rows = []
+for y in range(height):
+    px = data[y * stride:y * stride + width * 4]
+    rgb = bytearray(width * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = px[2::4], px[1::4], px[0::4]
+    rows.append(b"\0" + bytes(rgb))
+chunk = lambda kind, body: struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+with open(sys.argv[2], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+        + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))' "unix:path=$dir/bus" "$1"
+}
+
 stop_all() {
   local f
-  for f in shell sway bus sysbus; do stop_pidfile "$dir/$f.pid"; done
+  for f in shell sway kwin xwayland bus sysbus; do stop_pidfile "$dir/$f.pid"; done
   [ -f "$dir/runuser.pid" ] && wait "$(cat "$dir/runuser.pid")" 2>/dev/null
   [ -f "$dir/sway.run" ] && rm -rf "$(cat "$dir/sway.run")" "$dir/sway.run"
   return 0
@@ -222,18 +397,29 @@ start)
   case $3 in
   gnome) start_gnome ;;
   sway) start_sway ;;
+  kwin) start_kwin ;;
   *) echo "desktop: no desktop '$3'" >&2; exit 2 ;;
   esac ;;
 windows) "${which}_windows" ;;
 keys)
   shift 2
-  if [ "$which" = sway ]; then wayland_keys "$@"; else x_input key "$@"; fi ;;
+  case $which in
+  sway) wayland_keys "$@" ;;
+  kwin) kwin_keys "$@" ;;
+  *) x_input key "$@" ;;
+  esac ;;
 type)
-  if [ "$which" = sway ]; then wayland_input -d 20 "${3:?TEXT}"; else x_input type --delay 20 "${3:?TEXT}"; fi ;;
+  case $which in
+  sway) wayland_input -d 20 "${3:?TEXT}" ;;
+  kwin) kwin_type "${3:?TEXT}" ;;
+  *) x_input type --delay 20 "${3:?TEXT}" ;;
+  esac ;;
 shot)
   file=$(realpath -m "${3:?FILE}")
   if [ "$which" = sway ]; then
     WAYLAND_DISPLAY=$(session WAYLAND_DISPLAY) grim "$file"
+  elif [ "$which" = kwin ]; then
+    kwin_shot "$file"
   else
     out=$(on_bus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell/Screenshot \
       --method org.gnome.Shell.Screenshot.Screenshot false false "$file" 2>&1)

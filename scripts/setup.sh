@@ -33,6 +33,7 @@ if [ $test = 1 ]; then
     orca speech-dispatcher espeak-ng                # the screen reader itself, its speech captured
     gnome-shell mutter xwayland libglib2.0-bin      # GNOME, run headless and asked over gdbus; mutter frames windows for Orca
     sway wtype grim                                 # a wlroots desktop, its keyboard and its pictures
+    kwin-wayland kwin-style-breeze plasma-wayland-protocols # KDE Plasma's compositor, its frame, its fake input
     qt6-wayland                                     # Qt's Wayland plugin, as the package recommends
   )
 fi

@@ -269,7 +269,8 @@ print(json.dumps({"screen": rect(screen), "windows": [{
 }
 
 # KWin titles a second window of one title "Pelorin <2>"; a Wayland window's
-# client area is its surface (an X window's is not told); a window KWin
+# client area is its surface (an X window's is not told), and whether it is
+# modal is not told either (Wayland has no word for it here); a window KWin
 # leaves without its frame draws its own.
 kwin_windows() {
   kwin_script '
@@ -278,7 +279,7 @@ say(JSON.stringify({ screen: rect(workspace.virtualScreenGeometry), windows: wor
   .filter(w => /^Pelorin( <[0-9]+>)?$/.test(w.caption)).map(w => ({
     frame: rect(w.frameGeometry), client: w.windowId === undefined ? rect(w.bufferGeometry) : null,
     close: w.closeable, maximize: w.maximizable, resize: w.resizeable, ownFrame: w.noBorder,
-    modal: w.modal, transientFor: w.transientFor ? w.transientFor.caption : null,
+    modal: w.windowId === undefined ? null : w.modal, transientFor: w.transientFor ? w.transientFor.caption : null,
     x11: w.windowId !== undefined, appClass: w.resourceClass })) }));'
 }
 

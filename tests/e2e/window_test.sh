@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The window as a desktop's own compositor has it (tests/support/desktop.sh,
-# with-servers.sh --desktop), driven by keyboard and judged by ear: the title
-# "Pelorin", a close box and no maximize, a size it cannot change, centred on
-# the screen; a dial heard; the error box modal, transient for the keypad
-# and placed over it (where the desktop has those facts); OK, then Alt+E
-# ends with 0. PICTURES: a folder where a picture of the screen with the box
-# over the keypad is kept, to look at: window-DESKTOP.png.
+# with-servers.sh --desktop), driven by keyboard and pointer, judged by ear
+# and from pictures: the title "Pelorin", a close box and no maximize, a size
+# it cannot change, centred on the screen; a dial heard; the error box modal,
+# transient for the keypad and placed over it (where the desktop has those
+# facts); OK closes it; a key clicked is heard; the close box ends with 0; at
+# output scale 2 the window is sharp, at twice its pixels. What a desktop
+# cannot show (a click where it has no pointer, a close box it does not say
+# where it draws, a scale it cannot set) is said and passed over. PICTURES: a
+# folder where pictures are kept, to look at: the screen with the box over
+# the keypad, window-DESKTOP.png, and the window at scale 2,
+# window-DESKTOP-scale2.png.
 set -uo pipefail
 . "$(dirname "$0")/../support/testlib.sh"
 : "${PELORIN:?}" "${PELORIN_TONES:?}" "${PELORIN_DESKTOP_DIR:?run under with-servers.sh --desktop}"
@@ -17,15 +22,21 @@ desktop() { "$(dirname "$0")/../support/desktop.sh" "$1" "$PELORIN_DESKTOP_DIR" 
 
 # judge WHAT PYTHON: runs the check on the compositor's facts (screen,
 # keypad, box: the window besides the keypad) and fails with what it prints.
-judge() {
-  local said
-  said=$(desktop windows | python3 -c '
+# fact PYTHON: prints what the expression of those facts is.
+facts='
 import json, sys
 f = json.load(sys.stdin); ws = f["windows"]; screen = f["screen"]
-keypad = next((w for w in ws if w["client"][2:] == [115, 218]), ws[0] if ws else None)
+keypad = next((w for w in ws if w["client"] and w["client"][2:] == [115, 218]), ws[0] if ws else None)
 box = next((w for w in ws if w is not keypad), None)
-'"$2") || fail "$1: $said"
+'
+judge() {
+  local said
+  said=$(desktop windows | python3 -c "$facts$2") || fail "$1: $said"
 }
+fact() { desktop windows | python3 -c "${facts}print($1)"; }
+
+# not_here WHAT: says that this desktop cannot show WHAT, so it goes unchecked here.
+not_here() { echo "NOTE: not checked on $XDG_CURRENT_DESKTOP: $*"; }
 
 # count_is N: whether the compositor has N windows titled Pelorin now.
 count_is() {
@@ -68,7 +79,52 @@ pass "the error box is over the keypad and centred on it, modal and transient fo
 [ -z "${PICTURES:-}" ] || desktop shot "$PICTURES/window-$XDG_CURRENT_DESKTOP.png" || fail "no picture of the screen"
 desktop keys Return
 windows 1 || fail "OK did not close the box"
+pass "OK closes the box"
+
+read -r kx ky <<<"${key_at[5]}"
+read -r cx cy < <(fact '*keypad["client"][:2]')
+start_recording "$work/click.raw"
+desktop click $((cx + kx)) $((cy + ky))
+case $? in
+0) expect_heard 5 "5 clicked"; pass "a key clicked is heard" ;;
+2) stop_recording; not_here "a click, with no pointer" ;;
+*) fail "cannot click 5" ;;
+esac
+
+# The close box, where the frame draws one; else Alt+E.
+read -r bx by < <(fact '*(keypad["closeBox"] or ["", ""])')
+if [ -n "$bx" ]; then how="its close box"; desktop click "$bx" "$by"
+else how="Alt+E"; not_here "the close box, which cannot be clicked here"; desktop keys alt+e
+fi
+wait_exit "$APP_PID"
+[ "$EXIT_CODE" = 0 ] || fail "$how: exit code $EXIT_CODE"
+pass "$how ends the program with 0"
+
+# At output scale 2 the window has twice its pixels each way, drawn at that
+# scale: a window drawn at scale 1 and enlarged is blurred, and so loses
+# little when halved and doubled again (about 0.03 of full range, measured;
+# sharp about 0.07).
+desktop scale 2
+case $? in
+0) ;;
+2) not_here "output scale 2"; exit 0 ;;
+*) fail "cannot set the output to scale 2" ;;
+esac
+set -a; . "$PELORIN_DESKTOP_DIR/desktop.env"; set +a # a desktop started anew for it
+start_pelorin "$work/tones"
+windows 1 || fail "no window titled Pelorin at scale 2: $(desktop windows)"
+sleep 0.5
+judge "the keypad at scale 2" '
+if keypad["client"][2:] != [115, 218]: print("its client area is %dx%d at scale 2" % tuple(keypad["client"][2:])); sys.exit(1)'
+desktop shot "$work/scaled.png" || fail "no picture of the screen at scale 2"
+read -r x y w h < <(fact '*[2 * v for v in keypad["client"]]')
+[ "$(identify -format %wx%h "$work/scaled.png")" = "$(fact '"%dx%d" % (2 * screen[2], 2 * screen[3])')" ] ||
+  fail "the picture at scale 2 is $(identify -format %wx%h "$work/scaled.png"), not twice the screen"
+convert "$work/scaled.png" -crop "${w}x$h+$x+$y" +repage "$work/client.png"
+[ -z "${PICTURES:-}" ] || cp "$work/client.png" "$PICTURES/window-$XDG_CURRENT_DESKTOP-scale2.png"
+lost=$(convert "$work/client.png" -scale 50% -scale 200% png:- | compare -metric RMSE "$work/client.png" - null: 2>&1)
+lost=${lost##*(} lost=${lost%)}
+awk -v lost="$lost" 'BEGIN { exit !(lost > 0.045) }' || fail "the window at scale 2 is blurred: halved and doubled it loses $lost"
+pass "at scale 2 the window is ${w}x$h pixels and sharp (halved and doubled it loses $lost)"
 desktop keys alt+e
 wait_exit "$APP_PID"
-[ "$EXIT_CODE" = 0 ] || fail "OK, then Alt+E: exit code $EXIT_CODE"
-pass "OK closes the box and Alt+E ends the program with 0"

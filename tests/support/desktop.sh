@@ -20,18 +20,26 @@
 #                                "client": [x, y, w, h], "close", "maximize",
 #                                "resize", "ownFrame", "modal", "transientFor",
 #                                "x11" (an X window), "appClass" (its X class
-#                                or Wayland app id)}]}, null where the desktop
-#                                has no such fact
+#                                or Wayland app id), "closeBox" (the centre of
+#                                the close box its frame draws: [x, y])}]},
+#                                null where the desktop has no such fact
 #   desktop.sh keys DIR KEY...   presses keys (xdotool's names: Return, alt+e)
 #   desktop.sh type DIR TEXT     types TEXT
+#   desktop.sh click DIR X Y     a click of the left button at X,Y on the
+#                                screen; exit code 2 where the desktop has no
+#                                pointer (sway)
 #   desktop.sh shot DIR FILE     a picture of the whole screen, as PNG
+#   desktop.sh scale DIR N       the output at scale N, as big as before to
+#                                its programs: KWin sets it only as it starts,
+#                                so it starts anew, with no window, and
+#                                desktop.env is written anew
 #   desktop.sh stop DIR          stops what start started, each by its PID
 # The session's own services (the accessibility bus, dconf) are started on
 # its bus and end with it.
 set -uo pipefail
 . "$(dirname "$0")/retries.sh"
 . "$(dirname "$0")/procs.sh"
-cmd=${1:?usage: desktop.sh start|windows|keys|type|shot|stop DIR ...} dir=${2:?DIR}
+cmd=${1:?usage: desktop.sh start|windows|keys|type|shot|scale|stop DIR ...} dir=${2:?DIR}
 which=$(cat "$dir/desktop" 2>/dev/null)
 
 # session VAR: what desktop.env gives a program of the session.
@@ -164,9 +172,9 @@ sway_up() {
 
 # KWin's binary carries a file capability that a container may not grant, so
 # that exec fails: a plain copy of it runs. Its Xwayland takes any local
-# client, so the session has no XAUTHORITY.
+# client, so the session has no XAUTHORITY. SCALE: the output's (1).
 start_kwin() {
-  local runtime=${XDG_RUNTIME_DIR:-$dir/run} pid
+  local runtime=${XDG_RUNTIME_DIR:-$dir/run} scale=${1:-1} pid
   mkdir -p "$runtime" && chmod 700 "$runtime"
   # KWin's Xwayland refuses a socket folder that is not root's and open to all.
   [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
@@ -178,7 +186,7 @@ start_kwin() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE \
     KWIN_COMPOSE=O2 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
-    "$dir/kwin_wayland" --virtual --width 1024 --height 768 --xwayland --socket wayland-pelorin \
+    "$dir/kwin_wayland" --virtual --width 1024 --height 768 --scale "$scale" --xwayland --socket wayland-pelorin \
     --no-lockscreen --no-global-shortcuts --no-kactivities >"$dir/kwin.log" 2>&1 &
   pid=$!
   echo $pid >"$dir/kwin.pid"
@@ -230,6 +238,8 @@ kwin_script() {
   printf '%s\n' "$said"
 }
 
+# GNOME's frame takes its clicks from the compositor's own input, not from
+# those xdotool makes on Xwayland: where its close box is is not told.
 gnome_windows() {
   shell_eval '(() => {
     const Meta = imports.gi.Meta;
@@ -241,7 +251,7 @@ gnome_windows() {
         close: w.can_close(), maximize: w.can_maximize(), resize: w.resizeable, ownFrame: w.is_client_decorated(),
         modal: w.get_window_type() === Meta.WindowType.MODAL_DIALOG,
         transientFor: w.get_transient_for() ? w.get_transient_for().get_title() : null,
-        x11: w.get_client_type() === Meta.WindowClientType.X11, appClass: w.get_wm_class() })) };
+        x11: w.get_client_type() === Meta.WindowClientType.X11, appClass: w.get_wm_class(), closeBox: null })) };
   })()'
 }
 
@@ -265,10 +275,12 @@ print(json.dumps({"screen": rect(screen), "windows": [{
     "frame": rect(v["rect"]), "client": client(v), "close": None, "maximize": None,
     "resize": None if v["type"] == "floating_con" else True, "ownFrame": v["border"] == "csd",
     "modal": None, "transientFor": None, "x11": v.get("shell") == "xwayland",
-    "appClass": v.get("app_id") or v.get("window_properties", {}).get("class")} for v in views(tree)]}))'
+    "appClass": v.get("app_id") or v.get("window_properties", {}).get("class"), "closeBox": None}
+    for v in views(tree)]}))'
 }
 
-# KWin titles a second window of one title "Pelorin <2>"; a Wayland window's
+# KWin titles a second window of one title "Pelorin <2>"; Breeze draws the
+# close box 18 px in from the frame's top right corner; a Wayland window's
 # client area is its surface (an X window's is not told), and whether it is
 # modal is not told either (Wayland has no word for it here); a window KWin
 # leaves without its frame draws its own.
@@ -280,7 +292,8 @@ say(JSON.stringify({ screen: rect(workspace.virtualScreenGeometry), windows: wor
     frame: rect(w.frameGeometry), client: w.windowId === undefined ? rect(w.bufferGeometry) : null,
     close: w.closeable, maximize: w.maximizable, resize: w.resizeable, ownFrame: w.noBorder,
     modal: w.windowId === undefined ? null : w.modal, transientFor: w.transientFor ? w.transientFor.caption : null,
-    x11: w.windowId !== undefined, appClass: w.resourceClass })) }));'
+    x11: w.windowId !== undefined, appClass: w.resourceClass,
+    closeBox: [w.frameGeometry.x + w.frameGeometry.width - 18, w.frameGeometry.y + 18] })) }));'
 }
 
 # wayland_input ARGS...: wtype, which may drop the first key of each call
@@ -415,6 +428,13 @@ type)
   kwin) kwin_type "${3:?TEXT}" ;;
   *) x_input type --delay 20 "${3:?TEXT}" ;;
   esac ;;
+click)
+  case $which in
+  # With no input device its seat has no pointer: a click would reach no client.
+  sway) echo "desktop: sway here gives its programs no pointer to click with" >&2; exit 2 ;;
+  kwin) kwin_input move "${3:?X}" "${4:?Y}" click ;;
+  *) x_input mousemove "${3:?X}" "${4:?Y}" click 1 ;;
+  esac ;;
 shot)
   file=$(realpath -m "${3:?FILE}")
   if [ "$which" = sway ]; then
@@ -426,6 +446,12 @@ shot)
       --method org.gnome.Shell.Screenshot.Screenshot false false "$file" 2>&1)
     [[ $out == "(true,"* ]] || { echo "desktop: no picture: $out" >&2; exit 1; }
   fi ;;
+scale)
+  case $which in
+  kwin) for f in kwin xwayland; do stop_pidfile "$dir/$f.pid"; done; start_kwin "${3:?SCALE}" ;;
+  sway) SWAYSOCK=$(session SWAYSOCK) swaymsg output HEADLESS-1 mode $((1024 * $3))x$((768 * $3)) scale "$3" >/dev/null ;;
+  *) echo "desktop: no scale on $which" >&2; exit 2 ;;
+  esac ;;
 stop) stop_all ;;
 *) echo "desktop: no command '$cmd'" >&2; exit 2 ;;
 esac

@@ -59,7 +59,7 @@ wrong = [what for what, bad in [
     # what ties the window to its menu entry: the class its StartupWMClass names, or the desktop id itself
     ("is of class %s" % keypad["appClass"], keypad["appClass"] != ("Pelorin" if keypad["x11"] else "org.pelorin.Pelorin"))] if bad]
 if wrong: print("the keypad " + ", ".join(wrong) + ": " + json.dumps(keypad)); sys.exit(1)'
-pass "the keypad has its title, no maximize, a fixed 115x218 client area, centred on the screen, the menu entry's class"
+pass "the keypad, $(fact '"an X window" if keypad["x11"] else "a Wayland window"'), has its title, no maximize, a fixed 115x218 client area, centred on the screen, the menu entry's class"
 
 # The focus starts in the dial box: 12 is heard, then 7, whose file is gone, brings the box.
 start_recording "$work/dial.raw"

@@ -94,7 +94,7 @@ esac
 # The close box, where the frame draws one; else Alt+E.
 read -r bx by < <(fact '*(keypad["closeBox"] or ["", ""])')
 if [ -n "$bx" ]; then how="its close box"; desktop click "$bx" "$by"
-else how="Alt+E"; not_here "the close box, which cannot be clicked here"; desktop keys alt+e
+else how="Alt+E"; not_here "a click on the close box"; desktop keys alt+e
 fi
 wait_exit "$APP_PID"
 [ "$EXIT_CODE" = 0 ] || fail "$how: exit code $EXIT_CODE"

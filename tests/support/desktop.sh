@@ -8,9 +8,6 @@
 #   kwin   KDE Plasma's compositor, with its Xwayland and a private session
 #          bus; keys and clicks through its fake input (tests/support/
 #          fake-input, whose path PELORIN_FAKE_INPUT gives)
-#   kwin   KDE Plasma's compositor, with its Xwayland and a private session
-#          bus; keys through its fake input (tests/support/fake-input, whose
-#          path FAKE_INPUT gives)
 # Commands:
 #   desktop.sh start DIR NAME    starts it; writes DIR/desktop.env, the
 #                                variables a program of that session sees
@@ -172,7 +169,7 @@ sway_up() {
 
 # KWin's binary carries a file capability that a container may not grant, so
 # that exec fails: a plain copy of it runs. Its Xwayland takes any local
-# client, so the session has no XAUTHORITY. SCALE: the output's (1).
+# client, so the session has no XAUTHORITY. SCALE: the output's, 1 unless given.
 start_kwin() {
   local runtime=${XDG_RUNTIME_DIR:-$dir/run} scale=${1:-1} pid
   mkdir -p "$runtime" && chmod 700 "$runtime"

@@ -113,14 +113,23 @@ esac
 set -a; . "$PELORIN_DESKTOP_DIR/desktop.env"; set +a # a desktop started anew for it
 start_pelorin "$work/tones"
 windows 1 || fail "no window titled Pelorin at scale 2: $(desktop windows)"
-sleep 0.5
 judge "the keypad at scale 2" '
 if keypad["client"][2:] != [115, 218]: print("its client area is %dx%d at scale 2" % tuple(keypad["client"][2:])); sys.exit(1)'
-desktop shot "$work/scaled.png" || fail "no picture of the screen at scale 2"
 read -r x y w h < <(fact '*[2 * v for v in keypad["client"]]')
+# drawn: two pictures in turn show the same window (but for the dial box's
+# blinking cursor: under 1 % of its pixels), and not a blank one: it may
+# still be painting, or mapped before its first frame.
+drawn() {
+  local changed=
+  desktop shot "$work/scaled.png" || return 1
+  convert "$work/scaled.png" -crop "${w}x$h+$x+$y" +repage "$work/now.png" || return 1
+  [ -f "$work/client.png" ] && changed=$(compare -metric AE "$work/client.png" "$work/now.png" null: 2>&1)
+  mv "$work/now.png" "$work/client.png"
+  [[ $changed =~ ^[0-9]+$ ]] && [ "$changed" -lt $((w * h / 100)) ] && awk -v sd="$(convert "$work/client.png" -format '%[fx:standard_deviation]' info:)" 'BEGIN { exit !(sd > 0.05) }'
+}
+until_ok 15 drawn || fail "the window at scale 2 is not drawn, or never still, within 15 s"
 [ "$(identify -format %wx%h "$work/scaled.png")" = "$(fact '"%dx%d" % (2 * screen[2], 2 * screen[3])')" ] ||
   fail "the picture at scale 2 is $(identify -format %wx%h "$work/scaled.png"), not twice the screen"
-convert "$work/scaled.png" -crop "${w}x$h+$x+$y" +repage "$work/client.png"
 [ -z "${PICTURES:-}" ] || cp "$work/client.png" "$PICTURES/window-$XDG_CURRENT_DESKTOP-scale2.png"
 lost=$(convert "$work/client.png" -scale 50% -scale 200% png:- | compare -metric RMSE "$work/client.png" - null: 2>&1)
 lost=${lost##*(} lost=${lost%)}

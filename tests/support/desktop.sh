@@ -235,8 +235,32 @@ kwin_script() {
   printf '%s\n' "$said"
 }
 
-# GNOME's frame takes its clicks from the compositor's own input, not from
-# those xdotool makes on Xwayland: where its close box is is not told.
+# gnome_click X Y: a click, at X,Y on an X window, of the compositor's own
+# pointer, a virtual one the shell keeps for the session: the frame takes no
+# click that xdotool makes on Xwayland. Xwayland takes its pointer only as
+# the first one comes, and a click before it has would be lost: the click
+# waits until the X server has the pointer at X,Y.
+gnome_click() {
+  gnome_pointer "p.notify_absolute_motion(t, $1, $2);" &&
+    until_ok 10 x_pointer_at "$1" "$2" || { echo "desktop: the X server has not the pointer at $1,$2" >&2; return 1; }
+  gnome_pointer "p.notify_button(t, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
+    p.notify_button(t, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);"
+}
+gnome_pointer() {
+  shell_eval "(() => {
+    const Clutter = imports.gi.Clutter;
+    global.pelorinPointer ??= Clutter.get_default_backend().get_default_seat()
+      .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+    const p = global.pelorinPointer, t = GLib.get_monotonic_time();
+    $1
+    return true;
+  })()" >/dev/null
+}
+x_pointer_at() { [ "$(x_input getmouselocation | cut -d ' ' -f 1,2)" = "x:$1 y:$2" ]; }
+
+# Adwaita draws the close box as a circle of 26 px, its centre 18 px in from
+# the frame's right edge and 18 down, in a title bar of 37 (measured from a
+# picture of the frame with the pointer over it).
 gnome_windows() {
   shell_eval '(() => {
     const Meta = imports.gi.Meta;
@@ -248,7 +272,8 @@ gnome_windows() {
         close: w.can_close(), maximize: w.can_maximize(), resize: w.resizeable, ownFrame: w.is_client_decorated(),
         modal: w.get_window_type() === Meta.WindowType.MODAL_DIALOG,
         transientFor: w.get_transient_for() ? w.get_transient_for().get_title() : null,
-        x11: w.get_client_type() === Meta.WindowClientType.X11, appClass: w.get_wm_class(), closeBox: null })) };
+        x11: w.get_client_type() === Meta.WindowClientType.X11, appClass: w.get_wm_class(),
+        closeBox: w.decorated ? [w.get_frame_rect().x + w.get_frame_rect().width - 18, w.get_frame_rect().y + 18] : null })) };
   })()'
 }
 
@@ -430,7 +455,7 @@ click)
   # With no input device its seat has no pointer: a click would reach no client.
   sway) echo "desktop: sway here gives its programs no pointer to click with" >&2; exit 2 ;;
   kwin) kwin_input move "${3:?X}" "${4:?Y}" click ;;
-  *) x_input mousemove "${3:?X}" "${4:?Y}" click 1 ;;
+  *) gnome_click "${3:?X}" "${4:?Y}" ;;
   esac ;;
 shot)
   file=$(realpath -m "${3:?FILE}")

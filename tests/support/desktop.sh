@@ -28,8 +28,9 @@
 #   desktop.sh shot DIR FILE     a picture of the whole screen, as PNG
 #   desktop.sh scale DIR N       the output at scale N, as big as before to
 #                                its programs: KWin sets it only as it starts,
-#                                so it starts anew, with no window, and
-#                                desktop.env is written anew
+#                                and GNOME's virtual monitor is made N times
+#                                as big, so they start anew, with no window,
+#                                and desktop.env is written anew
 #   desktop.sh stop DIR          stops what start started, each by its PID
 # The session's own services (the accessibility bus, dconf) are started on
 # its bus and end with it.
@@ -55,8 +56,9 @@ shell_eval() {
   printf '%s\n' "$out"
 }
 
+# start_gnome [SIZE]: on a virtual monitor of SIZE pixels, 1024x768 unless given.
 start_gnome() {
-  local runtime=${XDG_RUNTIME_DIR:-$dir/run} display= attempt
+  local runtime=${XDG_RUNTIME_DIR:-$dir/run} size=${1:-1024x768} display= attempt
   mkdir -p "$runtime" && chmod 700 "$runtime"
   # Xwayland's socket folder must be writable by all, as on any desktop.
   [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
@@ -116,7 +118,7 @@ launch_shell() {
   # The shell will not start without a system bus; a second session bus stands in.
   XDG_RUNTIME_DIR=$runtime DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/sysbus \
     XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
-    gnome-shell --headless --wayland --virtual-monitor 1024x768 --wayland-display="$runtime/wayland-pelorin" \
+    gnome-shell --headless --wayland --virtual-monitor "$size" --wayland-display="$runtime/wayland-pelorin" \
     --unsafe-mode >"$dir/shell.log" 2>&1 &
   echo $! >"$dir/shell.pid"
   # It starts in the overview, which a desktop user leaves first; a hide
@@ -235,37 +237,51 @@ kwin_script() {
   printf '%s\n' "$said"
 }
 
+# gnome_k: JavaScript that sets k, the monitor's pixels to a point of the
+# screen its programs see. mutter lays its monitors out in their own pixels
+# (unless its experimental scale-monitor-framebuffer is on): at scale 2 its
+# stage and an X window's rects are in pixels, twice what they are to a
+# program, and desktop.sh tells them as the program sees them.
+gnome_k='const k = new (imports.gi.Gio.Settings)({ schema_id: "org.gnome.mutter" }).get_strv("experimental-features")
+    .includes("scale-monitor-framebuffer") ? 1 : global.display.get_monitor_scale(0);'
+
 # gnome_click X Y: a click, at X,Y on an X window, of the compositor's own
 # pointer, a virtual one the shell keeps for the session: the frame takes no
 # click that xdotool makes on Xwayland. Xwayland takes its pointer only as
 # the first one comes, and a click before it has would be lost: the click
-# waits until the X server has the pointer at X,Y.
+# waits until the X server has the pointer there.
 gnome_click() {
-  gnome_pointer "p.notify_absolute_motion(t, $1, $2);" &&
-    until_ok 10 x_pointer_at "$1" "$2" || { echo "desktop: the X server has not the pointer at $1,$2" >&2; return 1; }
+  local at
+  at=$(gnome_pointer "const at = [Math.round(k * $1), Math.round(k * $2)];
+    p.notify_absolute_motion(t, ...at); return at.join(\" \");") &&
+    until_ok 10 x_pointer_at ${at//\"/} || { echo "desktop: the X server has not the pointer at $1,$2" >&2; return 1; }
   gnome_pointer "p.notify_button(t, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
     p.notify_button(t, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);"
 }
+# gnome_pointer SCRIPT: what SCRIPT, with the pointer p at time t, returns.
 gnome_pointer() {
   shell_eval "(() => {
     const Clutter = imports.gi.Clutter;
+    $gnome_k
     global.pelorinPointer ??= Clutter.get_default_backend().get_default_seat()
       .create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
     const p = global.pelorinPointer, t = GLib.get_monotonic_time();
     $1
-    return true;
-  })()" >/dev/null
+  })()"
 }
 x_pointer_at() { [ "$(x_input getmouselocation | cut -d ' ' -f 1,2)" = "x:$1 y:$2" ]; }
 
 # Adwaita draws the close box as a circle of 26 px, its centre 18 px in from
 # the frame's right edge and 18 down, in a title bar of 37 (measured from a
-# picture of the frame with the pointer over it).
+# picture of the frame with the pointer over it). These are the monitor's
+# pixels at any scale: with no settings daemon to tell it the scale, mutter
+# draws its frames as at scale 1.
 gnome_windows() {
   shell_eval '(() => {
     const Meta = imports.gi.Meta;
+    '"$gnome_k"'
     const m = global.display.get_monitor_geometry(0);
-    const rect = r => [r.x, r.y, r.width, r.height];
+    const rect = r => [r.x / k, r.y / k, r.width / k, r.height / k];
     return { screen: rect(m), windows: global.get_window_actors().map(a => a.meta_window)
       .filter(w => w.get_title() === "Pelorin").map(w => ({
         frame: rect(w.get_frame_rect()), client: rect(w.frame_rect_to_client_rect(w.get_frame_rect())),
@@ -273,8 +289,37 @@ gnome_windows() {
         modal: w.get_window_type() === Meta.WindowType.MODAL_DIALOG,
         transientFor: w.get_transient_for() ? w.get_transient_for().get_title() : null,
         x11: w.get_client_type() === Meta.WindowClientType.X11, appClass: w.get_wm_class(),
-        closeBox: w.decorated ? [w.get_frame_rect().x + w.get_frame_rect().width - 18, w.get_frame_rect().y + 18] : null })) };
+        closeBox: w.decorated ? [w.get_frame_rect()].map(f => [(f.x + f.width - 18) / k, (f.y + 18) / k])[0] : null })) };
   })()'
+}
+
+# gnome_scale N: the shell started anew on a monitor N times as big, set to
+# scale N, as GNOME's display settings set it (for this moment, not kept),
+# so that the screen stays 1024x768 to its programs. mutter draws an X
+# window at its own pixels: the X clients learn the scale from Xft.dpi,
+# which GNOME's settings daemon sets to 96 times it, and which here, with no
+# such daemon, is set as it would.
+gnome_scale() {
+  stop_shell
+  start_gnome $((1024 * $1))x$((768 * $1)) || return 1
+  /usr/bin/python3 -c '
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(sys.argv[1],
+    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+call = lambda method, args, reply: bus.call_sync("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+    "org.gnome.Mutter.DisplayConfig", method, args, GLib.VariantType(reply), Gio.DBusCallFlags.NONE, 10000, None).unpack()
+serial, monitors, _, _ = call("GetCurrentState", None, "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+(connector, _, _, _), modes, _ = monitors[0]
+mode = next(m[0] for m in modes if m[6].get("is-current"))
+scale = float(sys.argv[2])
+# temporary (1): a lasting one asks the user to keep it, or goes back
+call("ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})",
+    (serial, 1, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})), "()")' "unix:path=$dir/bus" "$1" || return 1
+  # The X resources of a fresh Xwayland are empty: they are set, not merged.
+  DISPLAY=$(session DISPLAY) XAUTHORITY=$(session XAUTHORITY) \
+    xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$((96 * $1))
+"
 }
 
 # sway puts its title bar above a floating window's border, draws no
@@ -472,7 +517,7 @@ scale)
   case $which in
   kwin) for f in kwin xwayland; do stop_pidfile "$dir/$f.pid"; done; start_kwin "${3:?SCALE}" ;;
   sway) SWAYSOCK=$(session SWAYSOCK) swaymsg output HEADLESS-1 mode $((1024 * $3))x$((768 * $3)) scale "$3" >/dev/null ;;
-  *) echo "desktop: no scale on $which" >&2; exit 2 ;;
+  *) gnome_scale "${3:?SCALE}" ;;
   esac ;;
 stop) stop_all ;;
 *) echo "desktop: no command '$cmd'" >&2; exit 2 ;;

@@ -82,7 +82,8 @@ windows 1 || fail "OK did not close the box"
 pass "OK closes the box"
 
 read -r kx ky <<<"${key_at[5]}"
-read -r cx cy < <(fact '*keypad["client"][:2]')
+# The client area's corner, and the close box where the frame draws one.
+read -r cx cy bx by < <(fact '*keypad["client"][:2], *(keypad["closeBox"] or [])')
 start_recording "$work/click.raw"
 desktop click $((cx + kx)) $((cy + ky))
 case $? in
@@ -92,7 +93,6 @@ case $? in
 esac
 
 # The close box, where the frame draws one; else Alt+E.
-read -r bx by < <(fact '*(keypad["closeBox"] or ["", ""])')
 if [ -n "$bx" ]; then how="its close box"; desktop click "$bx" "$by"
 else how="Alt+E"; not_here "a click on the close box"; desktop keys alt+e
 fi
@@ -115,7 +115,7 @@ start_pelorin "$work/tones"
 windows 1 || fail "no window titled Pelorin at scale 2: $(desktop windows)"
 judge "the keypad at scale 2" '
 if keypad["client"][2:] != [115, 218]: print("its client area is %dx%d at scale 2" % tuple(keypad["client"][2:])); sys.exit(1)'
-read -r x y w h < <(fact '*[2 * v for v in keypad["client"]]')
+read -r x y w h screen2 < <(fact '*[2 * v for v in keypad["client"]], "%dx%d" % (2 * screen[2], 2 * screen[3])')
 # drawn: two pictures in turn show the same window (but for the dial box's
 # blinking cursor: under 1 % of its pixels), and not a blank one: it may
 # still be painting, or mapped before its first frame.
@@ -128,7 +128,7 @@ drawn() {
   [[ $changed =~ ^[0-9]+$ ]] && [ "$changed" -lt $((w * h / 100)) ] && awk -v sd="$(convert "$work/client.png" -format '%[fx:standard_deviation]' info:)" 'BEGIN { exit !(sd > 0.05) }'
 }
 until_ok 15 drawn || fail "the window at scale 2 is not drawn, or never still, within 15 s"
-[ "$(identify -format %wx%h "$work/scaled.png")" = "$(fact '"%dx%d" % (2 * screen[2], 2 * screen[3])')" ] ||
+[ "$(identify -format %wx%h "$work/scaled.png")" = "$screen2" ] ||
   fail "the picture at scale 2 is $(identify -format %wx%h "$work/scaled.png"), not twice the screen"
 [ -z "${PICTURES:-}" ] || cp "$work/client.png" "$PICTURES/window-$XDG_CURRENT_DESKTOP-scale2.png"
 lost=$(convert "$work/client.png" -scale 50% -scale 200% png:- | compare -metric RMSE "$work/client.png" - null: 2>&1)

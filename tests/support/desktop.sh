@@ -45,6 +45,15 @@ session() { sed -n "s/^$1=//p" "$dir/desktop.env"; }
 
 # on_bus ARGS...: gdbus on the session's own bus.
 on_bus() { DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus gdbus "$@"; }
+# on_bus_py SCRIPT ARG...: the Python SCRIPT, with ARGs in sys.argv, and
+# `bus` its connection to the session's own bus: for what gdbus cannot pass
+# (a pipe) or say (the monitors' nested structures).
+on_bus_py() {
+  DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus /usr/bin/python3 -c 'import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+'"$1" "${@:2}"
+}
 
 shell_eval() {
   local out
@@ -302,20 +311,16 @@ gnome_windows() {
 gnome_scale() {
   stop_shell
   start_gnome $((1024 * $1))x$((768 * $1)) || return 1
-  /usr/bin/python3 -c '
-import sys
-from gi.repository import Gio, GLib
-bus = Gio.DBusConnection.new_for_address_sync(sys.argv[1],
-    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+  on_bus_py '
 call = lambda method, args, reply: bus.call_sync("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
     "org.gnome.Mutter.DisplayConfig", method, args, GLib.VariantType(reply), Gio.DBusCallFlags.NONE, 10000, None).unpack()
 serial, monitors, _, _ = call("GetCurrentState", None, "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
 (connector, _, _, _), modes, _ = monitors[0]
 mode = next(m[0] for m in modes if m[6].get("is-current"))
-scale = float(sys.argv[2])
+scale = float(sys.argv[1])
 # temporary (1): a lasting one asks the user to keep it, or goes back
 call("ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})",
-    (serial, 1, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})), "()")' "unix:path=$dir/bus" "$1" || return 1
+    (serial, 1, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})), "()")' "$1" || return 1
   # The X resources of a fresh Xwayland are empty: they are set, not merged.
   DISPLAY=$(session DISPLAY) XAUTHORITY=$(session XAUTHORITY) \
     xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$((96 * $1))
@@ -434,11 +439,8 @@ kwin_type() {
 # kwin_shot FILE: the screen at its own pixels (those of a scaled output),
 # as PNG. KWin hands its pictures through a pipe, which gdbus cannot pass.
 kwin_shot() {
-  /usr/bin/python3 -c '
-import os, struct, sys, zlib
-from gi.repository import Gio, GLib
-bus = Gio.DBusConnection.new_for_address_sync(sys.argv[1],
-    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+  on_bus_py '
+import os, struct, zlib
 r, w = os.pipe()
 fds = Gio.UnixFDList.new_from_array([w])
 said, _ = bus.call_with_unix_fd_list_sync("org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2",
@@ -459,9 +461,9 @@ for y in range(height):
     rgb[0::3], rgb[1::3], rgb[2::3] = px[2::4], px[1::4], px[0::4]
     rows.append(b"\0" + bytes(rgb))
 chunk = lambda kind, body: struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-with open(sys.argv[2], "wb") as out:
+with open(sys.argv[1], "wb") as out:
     out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-        + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))' "unix:path=$dir/bus" "$1"
+        + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))' "$1"
 }
 
 stop_all() {
